@@ -1,0 +1,79 @@
+/*
+ * CorvexUsb.h - the device link library of KrdtlUsb (libCorvexUsb.so).
+ *
+ * Five plain C functions reach a KRD-TL device. Everything exchanged is a frame of at most
+ * 4096 bytes: a two-byte big-endian total length, a two-byte big-endian type, the payload.
+ *
+ * Backend: chosen by the environment variable KRDTL_LINK when cxInit runs:
+ *   "usb" (the default) - a real device over libusb, selected by KRDTL_USB_ID=vvvv:pppp;
+ *   "sim"               - the simulated device built into the library.
+ *
+ * Threads: one thread (the "UI thread") calls cxInit, cxOpen, cxSend and cxClose; one other
+ * thread (the "receiver") calls cxRcv and cxClose. A cxSend or cxClose may come while the
+ * receiver waits inside cxRcv for the same device; the library allows this. The caller holds
+ * no lock around any call. The library starts no thread that outlives a call, apart from what
+ * libusb itself needs.
+ *
+ * Device numbers: the program always passes 0. Any other number fails like a missing device.
+ */
+#ifndef CORVEXUSB_H
+#define CORVEXUSB_H
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Largest frame, in bytes, in either direction; the capacity the receiver offers to cxRcv. */
+#define CX_MAX_FRAME 4096
+
+/*
+ * Prepares the library and its backend. Caller: the UI thread, before every open attempt,
+ * also again without cxClose in between.
+ * Returns nonzero when a device may be opened now; 0 when none can (no device present, the
+ * backend unavailable). A repeated call reuses what an earlier call prepared.
+ */
+int cxInit(void);
+
+/*
+ * Opens device `device`. Caller: the UI thread, after a nonzero cxInit; also for a device
+ * that an earlier attempt opened and never closed (it is then reopened cleanly).
+ * Returns 0 when the device is open; nonzero when it could not be opened.
+ */
+int cxOpen(int device);
+
+/*
+ * Sends one frame of `length` bytes (4 to 4096, the frame's own length field) from `frame`.
+ * Caller: the UI thread; one call per frame, nothing is resent.
+ * Returns the number of bytes sent (the whole frame on success, fewer on a short send), or a
+ * negative value when the link failed (every negative value means the same: device lost).
+ * `frame` is only read, and only during the call.
+ */
+int cxSend(int device, int length, const void* frame);
+
+/*
+ * Receives one frame into `buffer` of `capacity` bytes (the receiver offers 4096).
+ * Caller: the receiver thread only.
+ * Waits for a frame for a few tens of milliseconds at most, so an idle caller does not spin.
+ * Returns:
+ *   below 0       the link is lost (device unplugged, link failed, or not open);
+ *   0             no frame arrived within the wait;
+ *   1 to capacity one whole frame of that many bytes lies at the start of `buffer`;
+ *   above capacity a frame longer than the buffer arrived; only `capacity` bytes were stored,
+ *                  and the caller treats the result as an error.
+ * A frame never spans two calls.
+ */
+int cxRcv(int device, int capacity, void* buffer);
+
+/*
+ * Closes device `device`. Callers: the UI thread (close command, shut-down) and the receiver
+ * (after a failed cxRcv). Safe in every state: twice in a row, with nothing open, and while
+ * the receiver waits in cxRcv (which then returns a negative result soon).
+ * Returns 0; callers do not examine the result.
+ */
+int cxClose(int device);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* CORVEXUSB_H */
