@@ -1,0 +1,1 @@
+// The five link functions, scripted; see link_double.h.
