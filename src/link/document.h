@@ -1,0 +1,168 @@
+#pragma once
+// The document: the one object that owns the link to the device for the whole run. This is
+// its link side (session, receiver, receive sink, sending), free of any toolkit; the shell adds
+// the framework side (new, open, save).
+//
+// Threads. The UI thread calls every public operation except ReceiveLoop. The receiver thread,
+// one per successful open, runs ReceiveLoop and through it the receive sink. The two share the
+// link flag (an atomic, only ever loaded and stored whole), the device number (always 0), the
+// receive path (published whole under a lock) and the failure-reported flag (an atomic).
+// Terminal output from the receiver goes through the hand-off: each append is performed whole
+// on the UI thread while the receiver waits. The UI thread never waits for a running receiver.
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "link/terminal_output.h"
+#include "platform/file_object.h"
+#include "platform/ui_handoff.h"
+
+class COmbrixtp2Doc {
+  public:
+    // Messages appended to the terminal, each beginning and ending with CR LF.
+    static constexpr const char* kMsgOpened = "\r\nUSB Opened\r\n";
+    static constexpr const char* kMsgClosed = "\r\nUSB Closed\r\n";
+    static constexpr const char* kMsgDisconnected = "\r\nUSB Disconnected\r\n";
+    static constexpr const char* kMsgSentOnly = "\r\nUSB Sent only %d bytes of data\r\n";
+    static constexpr const char* kMsgTooLong = "\r\nLength of received data is too long\r\n";
+    static constexpr const char* kMsgTransferFailed = "\r\nUSB File Transfer Failed\r\n";
+    static constexpr const char* kMsgFileOpenFailed = "\r\nUSB File Open Failed\r\n";
+    // A received frame whose header cannot be trusted; its bytes are not written anywhere.
+    static constexpr const char* kMsgMalformedFrame = "\r\nUSB Received Malformed Data\r\n";
+    // Writing to the receive file failed; the rest of that file is dropped.
+    static constexpr const char* kMsgFileWriteFailed = "\r\nUSB File Write Failed\r\n";
+    // A typed line longer than one text frame can carry; nothing is sent.
+    static constexpr const char* kMsgLineTooLong = "\r\nUSB Line Too Long\r\n";
+
+    // `handoff` carries the receiver's terminal output to the UI thread; it must outlive the
+    // document. The terminal is set with SetView before the first operation that reports.
+    explicit COmbrixtp2Doc(UiHandoff& handoff);
+
+    // Ends the link: clears the flag, closes the device, closes the hand-off (releasing a
+    // receiver that waits for an append), joins the receiver and closes the open files. Returns
+    // within about the receiver's longest pause (100 ms) plus one wait of the link library.
+    virtual ~COmbrixtp2Doc();
+
+    COmbrixtp2Doc(const COmbrixtp2Doc&) = delete;
+    COmbrixtp2Doc& operator=(const COmbrixtp2Doc&) = delete;
+
+    // The document's first view: the terminal every message goes to. Null: messages are dropped.
+    void SetView(TerminalOutput* view) { m_view = view; }
+
+    // ---- Link session (UI thread) ----
+
+    // Opens the link unless it is open: cxInit, cxOpen, the wake frame, then the flag, the
+    // receiver and "\r\nUSB Opened\r\n". A failed step ends the attempt silently. While the
+    // receiver of an earlier open still runs, returns at once: a later call opens the link.
+    void OnUsbOpen();
+
+    // Closes the device whatever the state, appends "\r\nUSB Closed\r\n" and clears the flag.
+    // Does not wait for the receiver: it ends after its current iteration.
+    void OnUsbClose();
+
+    bool IsLinkOpen() const { return m_bLinkOpen.load(); }
+    // True while the receiver of the latest successful open has not ended.
+    bool IsReceiverRunning() const { return m_bReceiverRunning.load(); }
+
+    // ---- Receiver (receiver thread) ----
+
+    // The receiver thread's entry: runs ReceiveLoop of the document `parameter`. Returns 0.
+    static unsigned ReceiverThreadProc(void* parameter);
+
+    // Polls the link until it finds the flag clear after an iteration: shows device text,
+    // hands file data to the receive sink, reports a lost link and ends.
+    void ReceiveLoop();
+
+    // ---- Received-file sink (receiver thread, but for SetReceivePath) ----
+
+    // Writes `count` bytes of a received payload to the receive file, opening (creating or
+    // emptying) it first when none is open. Returns 0 when written, -1 when the payload was
+    // dropped: the file could not be opened (reported once until a path is chosen or a file
+    // is closed), writing failed (reported, the file closed), or an earlier write of the same
+    // file failed (dropped silently until the file's last frame).
+    int WriteReceivedData(const void* data, std::uint32_t count);
+
+    // Closes the receive file if one is open; ends the dropping that a failed write began.
+    void CloseReceivedFile();
+
+    // UI thread: chooses the receive file for the next file the device sends (an open file
+    // keeps receiving until its last frame) and re-arms the report of a failed open.
+    void SetReceivePath(std::string path);
+    std::string GetReceivePath() const;
+
+    // ---- Sending (UI thread) ----
+
+    // Sends `line` as one text frame. Returns 0 when cxSend took the whole frame, -1 otherwise;
+    // every failure is reported in the terminal. A line too long for one frame is refused
+    // before anything is sent.
+    int SendLine(const std::string& line);
+
+    // Sends the file named by the send path as data frames closed by an end frame. Failures are
+    // reported in the terminal; the file is closed in every case.
+    void OnTransferNow();
+
+    // Sends the open send file: 0 once its end frame has gone, -1 at the first failure (no end
+    // frame is sent then).
+    int SendFileFrames();
+
+    // Reads up to `count` bytes of the send file into `buffer`: the number read, 0 at the end
+    // of the file, -1 when reading failed.
+    std::ptrdiff_t ReadSendFile(void* buffer, std::size_t count);
+
+    // Opens the link if it is closed, then transfers the file at the send path either way.
+    void OpenAndTransfer();
+
+    void SetSendPath(std::string path) { m_szSendPath = std::move(path); }
+    const std::string& GetSendPath() const { return m_szSendPath; }
+
+    // Called after every data frame of a transfer that was sent whole, with the bytes sent so
+    // far and the file's size, so the shell can show progress. UI thread, inside the transfer.
+    using TransferProgress =
+        std::function<void(const std::string& path, std::uint64_t sent, std::uint64_t size)>;
+    void SetTransferProgress(TransferProgress progress) {
+        m_transferProgress = std::move(progress);
+    }
+
+  protected:
+    // Starts the receiver thread running `body`. Throws std::system_error when no thread can
+    // be started. Tests override it to make that happen.
+    virtual std::thread LaunchReceiver(std::function<void()> body);
+
+  private:
+    void AppendOutput(std::string text);
+    bool StartReceiver();
+    void JoinEndedReceiver();
+    void HandleReceived(int received);
+    void HandleTextFrame(int received);
+    void HandleDataFrame(int received);
+    void HandleLostLink();
+    bool OpenReceiveFile();
+    void FailReceiveFile();
+    int ReportSendResult(int result, int length);
+
+    // The document's own members, in their established order.
+    bool m_bRecvFileOpen = false;                  // receiver thread only
+    std::atomic<bool> m_bRecvFailReported{false};  // set by the receiver, cleared by both
+    std::string m_szRecvPath;                      // guarded by m_recvPathMutex
+    std::string m_szSendPath;                      // UI thread only
+    int m_nInitResult = 0;                         // latest cxInit result; nothing reads it
+    std::atomic<bool> m_bLinkOpen{false};
+    int m_nDevice = 0;  // always 0; set before any receiver starts
+    FileObject m_sendFile;
+    std::uint32_t m_nSendOpenFlags = 0;
+    FileObject m_recvFile;
+    std::uint32_t m_nRecvOpenFlags = 0;
+
+    bool m_bRecvWriteFailed = false;  // receiver only: drop the rest of the file being received
+    mutable std::mutex m_recvPathMutex;
+    UiHandoff& m_handoff;
+    TerminalOutput* m_view = nullptr;
+    std::thread m_receiver;
+    std::atomic<bool> m_bReceiverRunning{false};
+    TransferProgress m_transferProgress;
+};

@@ -1,0 +1,68 @@
+// The link session: opening and closing the link, and keeping to one receiver at a time.
+
+#include <system_error>
+
+#include "CorvexUsb.h"
+#include "link/document.h"
+#include "link/frames.h"
+
+void COmbrixtp2Doc::OnUsbOpen() {
+    if (m_bLinkOpen.load()) {
+        return;
+    }
+    // The receiver of an earlier open still owns g_rxFrame and the receiving side of the
+    // device until it finds the flag clear; a later tick opens the link once it has ended.
+    if (m_bReceiverRunning.load()) {
+        return;
+    }
+    JoinEndedReceiver();
+
+    m_nInitResult = cxInit();
+    if (m_nInitResult == 0) {
+        return;
+    }
+    m_nDevice = 0;
+    if (cxOpen(m_nDevice) != 0) {
+        return;
+    }
+    const int wakeLength = BuildTextFrame("\n");
+    if (cxSend(m_nDevice, wakeLength, &g_txFrame) < 0) {
+        return;  // the device stays open; the next attempt starts again from cxInit
+    }
+
+    m_bLinkOpen.store(true);
+    if (!StartReceiver()) {
+        // Without a receiver nothing would ever be received, and a set flag would stop every
+        // later attempt: report nothing and let the next tick try again.
+        m_bLinkOpen.store(false);
+        return;
+    }
+    AppendOutput(kMsgOpened);
+}
+
+void COmbrixtp2Doc::OnUsbClose() {
+    cxClose(m_nDevice);
+    AppendOutput(kMsgClosed);
+    m_bLinkOpen.store(false);
+}
+
+bool COmbrixtp2Doc::StartReceiver() {
+    m_bReceiverRunning.store(true);
+    try {
+        m_receiver = LaunchReceiver([this] {
+            ReceiverThreadProc(this);
+            m_bReceiverRunning.store(false);
+        });
+    } catch (const std::system_error&) {
+        m_bReceiverRunning.store(false);
+        return false;
+    }
+    return true;
+}
+
+void COmbrixtp2Doc::JoinEndedReceiver() {
+    // Called only once the receiver has said it ended: the join just collects the thread.
+    if (m_receiver.joinable()) {
+        m_receiver.join();
+    }
+}

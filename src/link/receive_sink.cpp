@@ -1,0 +1,65 @@
+// The received-file sink: file data from the device written to the receive file.
+
+#include "link/document.h"
+
+int COmbrixtp2Doc::WriteReceivedData(const void* data, std::uint32_t count) {
+    if (m_bRecvWriteFailed) {
+        return -1;  // the rest of a file whose write failed; reported once already
+    }
+    if (!m_bRecvFileOpen && !OpenReceiveFile()) {
+        return -1;
+    }
+    if (!m_recvFile.Write(data, count)) {
+        FailReceiveFile();
+        return -1;
+    }
+    return 0;
+}
+
+void COmbrixtp2Doc::CloseReceivedFile() {
+    m_bRecvWriteFailed = false;
+    if (!m_bRecvFileOpen) {
+        return;
+    }
+    const bool closed = m_recvFile.Close();
+    m_bRecvFileOpen = false;
+    m_bRecvFailReported.store(false);
+    if (!closed) {
+        // The system may report here that earlier writes never reached the disk.
+        AppendOutput(kMsgFileWriteFailed);
+    }
+}
+
+void COmbrixtp2Doc::SetReceivePath(std::string path) {
+    {
+        std::lock_guard lock(m_recvPathMutex);
+        m_szRecvPath = std::move(path);
+    }
+    m_bRecvFailReported.store(false);
+}
+
+std::string COmbrixtp2Doc::GetReceivePath() const {
+    std::lock_guard lock(m_recvPathMutex);
+    return m_szRecvPath;
+}
+
+bool COmbrixtp2Doc::OpenReceiveFile() {
+    m_nRecvOpenFlags = kFileModeCreateReadWrite;
+    if (!m_recvFile.Open(GetReceivePath(), m_nRecvOpenFlags)) {
+        if (!m_bRecvFailReported.exchange(true)) {
+            AppendOutput(kMsgFileOpenFailed);
+        }
+        return false;
+    }
+    m_bRecvFileOpen = true;
+    return true;
+}
+
+void COmbrixtp2Doc::FailReceiveFile() {
+    // A full disk or a lost medium: keep what was written, stop writing this file, and drop
+    // its remaining frames instead of reopening (and so emptying) it at the next frame.
+    m_recvFile.Close();
+    m_bRecvFileOpen = false;
+    m_bRecvWriteFailed = true;
+    AppendOutput(kMsgFileWriteFailed);
+}
