@@ -1,0 +1,387 @@
+#include "platform/private_profile.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kBlanks = " \t";
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+std::string_view Trim(std::string_view text) {
+    const auto first = text.find_first_not_of(kBlanks);
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    const auto last = text.find_last_not_of(kBlanks);
+    return text.substr(first, last - first + 1);
+}
+
+char LowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return LowerAscii(x) == LowerAscii(y);
+           });
+}
+
+// One line of a file: [begin, contentEnd) is its text, [contentEnd, end) its line ending
+// (LF, CR LF, or nothing for a last line without one).
+struct Line {
+    std::size_t begin;
+    std::size_t contentEnd;
+    std::size_t end;
+};
+
+std::vector<Line> SplitLines(std::string_view text) {
+    std::vector<Line> lines;
+    std::size_t begin = text.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
+    while (begin < text.size()) {
+        const auto newline = text.find('\n', begin);
+        const std::size_t end = newline == std::string_view::npos ? text.size() : newline + 1;
+        std::size_t contentEnd = newline == std::string_view::npos ? text.size() : newline;
+        if (contentEnd > begin && text[contentEnd - 1] == '\r' &&
+            newline != std::string_view::npos) {
+            --contentEnd;
+        }
+        lines.push_back({begin, contentEnd, end});
+        begin = end;
+    }
+    return lines;
+}
+
+enum class LineKind { kBlank, kSection, kComment, kEntry, kOther };
+
+struct ParsedLine {
+    LineKind kind;
+    std::string_view name;   // the section's name, or the entry's key
+    std::string_view value;  // the entry's value
+};
+
+ParsedLine ParseLine(std::string_view content) {
+    const std::string_view text = Trim(content);
+    if (text.empty()) {
+        return {LineKind::kBlank, {}, {}};
+    }
+    if (text.front() == '[') {
+        const std::string_view inside = text.substr(1);
+        return {LineKind::kSection, Trim(inside.substr(0, inside.find(']'))), {}};
+    }
+    if (text.front() == ';') {
+        return {LineKind::kComment, {}, {}};
+    }
+    const auto equals = text.find('=');
+    if (equals == std::string_view::npos) {
+        return {LineKind::kOther, {}, {}};
+    }
+    return {LineKind::kEntry, Trim(text.substr(0, equals)), Trim(text.substr(equals + 1))};
+}
+
+// Where the first section named `section` is in `text`, and where its key `key` is.
+struct Location {
+    bool sectionFound = false;
+    std::optional<Line> keyLine;
+    Line lastNonBlankLine{};  // of the section, its header included
+    std::optional<std::string_view> value;
+};
+
+Location Locate(std::string_view text, std::string_view section, std::string_view key) {
+    Location location;
+    bool inSection = false;
+    for (const Line& line : SplitLines(text)) {
+        const ParsedLine parsed = ParseLine(text.substr(line.begin, line.contentEnd - line.begin));
+        if (parsed.kind == LineKind::kSection) {
+            if (location.sectionFound) {
+                break;  // only the first section of that name counts
+            }
+            inSection = EqualsIgnoringCase(parsed.name, section);
+            location.sectionFound = inSection;
+        }
+        if (!inSection) {
+            continue;
+        }
+        if (parsed.kind != LineKind::kBlank) {
+            location.lastNonBlankLine = line;
+        }
+        if (parsed.kind == LineKind::kEntry && EqualsIgnoringCase(parsed.name, key)) {
+            location.keyLine = line;
+            location.value = parsed.value;
+            break;
+        }
+    }
+    return location;
+}
+
+// The line ending of the first line of `text`; LF when it has none.
+std::string_view LineEndingOf(std::string_view text) {
+    const auto newline = text.find('\n');
+    return (newline != std::string_view::npos && newline > 0 && text[newline - 1] == '\r') ? "\r\n"
+                                                                                           : "\n";
+}
+
+bool HasLineBreak(std::string_view text) {
+    return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
+// A name that a file gives back unchanged when read: no blanks around it, no line break,
+// not taken for a comment or a section header.
+bool IsReadableName(std::string_view name) {
+    return Trim(name) == name && !HasLineBreak(name) && !name.starts_with(';') &&
+           !name.starts_with('[');
+}
+
+std::optional<std::string> ReadFileText(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    std::string text;
+    char chunk[8192];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            ::close(fd);
+            return n == 0 ? std::optional<std::string>(std::move(text)) : std::nullopt;
+        }
+        text.append(chunk, static_cast<std::size_t>(n));
+    }
+}
+
+// The text of the file at `path` to be changed: empty when there is no file yet; none when
+// the file exists but cannot be read, which must not be taken for an empty file.
+std::optional<std::string> ReadFileToChange(const std::string& path) {
+    std::optional<std::string> text = ReadFileText(path);
+    if (!text && (errno == ENOENT)) {
+        return std::string();
+    }
+    return text;
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// Creates a new file next to `target` under a name of its own; returns its descriptor and
+// name, or -1. The file is made with mode 0666, less the umask, like any new file.
+std::pair<int, std::string> CreateTempFileBeside(const fs::path& target) {
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = (target.parent_path() / ("." + target.filename().string() + "." +
+                                                          std::to_string(random())))
+                                     .string();
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) {
+            return {fd, name};
+        }
+    }
+    return {-1, {}};
+}
+
+// The file that writing to `path` replaces: the target of a symbolic link, else `path`.
+fs::path FileToReplace(const std::string& path) {
+    std::error_code error;
+    if (fs::is_symlink(fs::symlink_status(path, error))) {
+        const fs::path target = fs::weakly_canonical(path, error);
+        if (!error) {
+            return target;
+        }
+    }
+    return path;
+}
+
+void SyncDirectory(const fs::path& directory) {
+    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// Replaces the file at `path` with `text`: written beside it, flushed to the disk, then
+// renamed over it, so the file is never seen half written.
+bool ReplaceFile(const std::string& path, std::string_view text) {
+    const fs::path target = FileToReplace(path);
+    std::error_code error;
+    if (target.has_parent_path()) {
+        fs::create_directories(target.parent_path(), error);
+    }
+    struct stat old {};
+    const bool replacesFile = ::stat(target.c_str(), &old) == 0;
+
+    const auto [fd, tempName] = CreateTempFileBeside(target);
+    if (fd < 0) {
+        return false;
+    }
+    const bool written = WriteAll(fd, text) &&
+                         (!replacesFile || ::fchmod(fd, old.st_mode & 07777) == 0) &&
+                         ::fsync(fd) == 0;
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed || ::rename(tempName.c_str(), target.c_str()) != 0) {
+        ::unlink(tempName.c_str());
+        return false;
+    }
+    SyncDirectory(target.parent_path());
+    return true;
+}
+
+// $HOME, else the home directory of the user's entry in the password database; empty when
+// neither is known.
+std::string HomeDirectory() {
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] != '\0') {
+        return home;
+    }
+    passwd entry{};
+    passwd* found = nullptr;
+    std::vector<char> storage(16384);
+    if (::getpwuid_r(::getuid(), &entry, storage.data(), storage.size(), &found) != 0 ||
+        found == nullptr || entry.pw_dir == nullptr) {
+        return {};
+    }
+    return entry.pw_dir;
+}
+
+}  // namespace
+
+std::optional<std::string_view> FindProfileValue(std::string_view text, std::string_view section,
+                                                 std::string_view key) {
+    return Locate(text, section, key).value;
+}
+
+std::string SetProfileValue(std::string_view text, std::string_view section, std::string_view key,
+                            std::string_view value) {
+    const std::string_view eol = LineEndingOf(text);
+    const std::string entry = std::string(key) + "=" + std::string(value);
+    const Location location = Locate(text, section, key);
+    std::string result;
+    if (location.keyLine) {
+        const Line& line = *location.keyLine;
+        result.append(text.substr(0, line.begin)).append(entry);
+        result.append(text.substr(line.contentEnd));
+    } else if (location.sectionFound) {
+        const Line& last = location.lastNonBlankLine;
+        result.append(text.substr(0, last.end));
+        if (last.end == last.contentEnd) {
+            result.append(eol);  // the section's last line ended the file without a line break
+        }
+        result.append(entry).append(eol).append(text.substr(last.end));
+    } else {
+        result.append(text);
+        if (!text.empty() && !text.ends_with('\n')) {
+            result.append(eol);
+        }
+        result.append("[").append(section).append("]").append(eol);
+        result.append(entry).append(eol);
+    }
+    return result;
+}
+
+bool IsWritableProfileEntry(std::string_view section, std::string_view key,
+                            std::string_view value) {
+    return IsReadableName(section) && section.find(']') == std::string_view::npos &&
+           IsReadableName(key) && !key.empty() && key.find('=') == std::string_view::npos &&
+           !HasLineBreak(value);
+}
+
+int ParseProfileInt(std::string_view value) {
+    value = Trim(value);
+    bool negative = false;
+    if (!value.empty() && (value.front() == '-' || value.front() == '+')) {
+        negative = value.front() == '-';
+        value.remove_prefix(1);
+    }
+    long long magnitude = 0;
+    for (const char c : value) {
+        if (c < '0' || c > '9') {
+            break;
+        }
+        magnitude = std::min(magnitude * 10 + (c - '0'), static_cast<long long>(INT_MAX) + 1);
+    }
+    const long long number = negative ? -magnitude : magnitude;
+    return static_cast<int>(std::clamp<long long>(number, INT_MIN, INT_MAX));
+}
+
+std::size_t GetPrivateProfileString(std::string_view section, std::string_view key,
+                                    std::string_view defaultValue, char* buffer, std::size_t size,
+                                    const std::string& path) {
+    if (size == 0) {
+        return 0;
+    }
+    const std::optional<std::string> text = ReadFileText(path);
+    const std::optional<std::string_view> found =
+        text ? FindProfileValue(*text, section, key) : std::nullopt;
+    const std::string_view value = found.value_or(defaultValue);
+    const std::size_t count = std::min(value.size(), size - 1);
+    std::copy_n(value.data(), count, buffer);
+    buffer[count] = '\0';
+    return count;
+}
+
+int GetPrivateProfileInt(std::string_view section, std::string_view key, int defaultValue,
+                         const std::string& path) {
+    const std::optional<std::string> text = ReadFileText(path);
+    const std::optional<std::string_view> found =
+        text ? FindProfileValue(*text, section, key) : std::nullopt;
+    return found ? ParseProfileInt(*found) : defaultValue;
+}
+
+bool WritePrivateProfileString(std::string_view section, std::string_view key,
+                               std::string_view value, const std::string& path) {
+    return WritePrivateProfileValues(section, {{std::string(key), std::string(value)}}, path);
+}
+
+bool WritePrivateProfileValues(std::string_view section,
+                               const std::vector<std::pair<std::string, std::string>>& values,
+                               const std::string& path) {
+    for (const auto& [key, value] : values) {
+        if (!IsWritableProfileEntry(section, key, value)) {
+            return false;
+        }
+    }
+    std::optional<std::string> text = ReadFileToChange(path);
+    if (!text) {
+        return false;
+    }
+    for (const auto& [key, value] : values) {
+        *text = SetProfileValue(*text, section, key, value);
+    }
+    return ReplaceFile(path, *text);
+}
+
+std::string UserConfigFilePath(std::string_view fileName) {
+    const char* configHome = std::getenv("XDG_CONFIG_HOME");
+    if (configHome != nullptr && configHome[0] == '/') {
+        return (fs::path(configHome) / fileName).string();
+    }
+    const std::string home = HomeDirectory();
+    if (home.empty()) {
+        return {};
+    }
+    return (fs::path(home) / ".config" / fileName).string();
+}
