@@ -1,0 +1,185 @@
+// The link session's transitions, each row a scripted library behaviour and a run of events.
+
+#include <system_error>
+
+#include "link/document_fixture.h"
+#include "link/frames.h"
+
+namespace {
+
+using link_double::Fn;
+
+enum class Event {
+    Tick,        // OnUsbOpen, as the timer, a new document or a transfer calls it
+    Close,       // OnUsbClose
+    DeviceText,  // the device sends the text "hi"
+    Drain,       // the UI thread performs what the receiver handed over
+    AwaitEnded,  // the UI thread runs until the receiver has ended
+};
+
+struct TransitionRow {
+    const char* name;
+    std::function<void()> script;
+    std::vector<Event> events;
+    std::vector<Fn> calls;  // every library call but cxRcv, in order
+    bool linkOpen;
+    std::string text;
+};
+
+const std::string kOpened = COmbrixtp2Doc::kMsgOpened;
+const std::string kClosed = COmbrixtp2Doc::kMsgClosed;
+
+std::vector<TransitionRow> TransitionRows() {
+    using E = Event;
+    return {
+        {"open while open makes no call",
+         [] {},
+         {E::Tick, E::Tick},
+         {Fn::Init, Fn::Open, Fn::Send},
+         true,
+         kOpened},
+        {"cxInit 0 at every tick",
+         [] { link_double::SetDefaultResult(Fn::Init, 0); },
+         {E::Tick, E::Tick, E::Tick},
+         {Fn::Init, Fn::Init, Fn::Init},
+         false,
+         ""},
+        {"cxOpen nonzero: silent, the next tick starts from cxInit",
+         [] { link_double::QueueResult(Fn::Open, 1); },
+         {E::Tick, E::Tick},
+         {Fn::Init, Fn::Open, Fn::Init, Fn::Open, Fn::Send},
+         true,
+         kOpened},
+        {"wake frame -1: no cxClose, the next tick starts from cxInit",
+         [] { link_double::QueueResult(Fn::Send, -1); },
+         {E::Tick},
+         {Fn::Init, Fn::Open, Fn::Send},
+         false,
+         ""},
+        {"wake frame -1, then a tick opens",
+         [] { link_double::QueueResult(Fn::Send, -1); },
+         {E::Tick, E::Tick},
+         {Fn::Init, Fn::Open, Fn::Send, Fn::Init, Fn::Open, Fn::Send},
+         true,
+         kOpened},
+        {"wake frame taken as 0 bytes opens",
+         [] { link_double::QueueResult(Fn::Send, 0); },
+         {E::Tick},
+         {Fn::Init, Fn::Open, Fn::Send},
+         true,
+         kOpened},
+        {"close while closed still closes and reports",
+         [] {},
+         {E::Close},
+         {Fn::Close},
+         false,
+         kClosed},
+        {"close while open, then the next tick reopens",
+         [] {},
+         {E::Tick, E::Close, E::AwaitEnded, E::Tick},
+         {Fn::Init, Fn::Open, Fn::Send, Fn::Close, Fn::Init, Fn::Open, Fn::Send},
+         true,
+         kOpened + kClosed + kOpened},
+        // The receiver waits for its append of "hi" while the UI thread closes and ticks: the
+        // tick must not start a second receiver; once the old one has ended, a tick opens.
+        {"a tick while the old receiver still runs does nothing",
+         [] {},
+         {E::Tick, E::DeviceText, E::Close, E::Tick, E::AwaitEnded, E::Tick},
+         {Fn::Init, Fn::Open, Fn::Send, Fn::Close, Fn::Init, Fn::Open, Fn::Send},
+         true,
+         kOpened + kClosed + "hi" + kOpened},
+    };
+}
+
+class LinkSessionTest : public DocumentTest {
+  protected:
+    void Run(Event event) {
+        switch (event) {
+            case Event::Tick:
+                document->OnUsbOpen();
+                break;
+            case Event::Close:
+                document->OnUsbClose();
+                break;
+            case Event::DeviceText:
+                link_double::QueueFrame(MakeTextFrame("hi"));
+                ASSERT_TRUE(AwaitQueuedAppends(queuedAppends.load() + 1));
+                break;
+            case Event::Drain:
+                handoff->Drain();
+                break;
+            case Event::AwaitEnded:
+                ASSERT_TRUE(DrainUntilReceiverEnded());
+                break;
+        }
+    }
+};
+
+TEST_F(LinkSessionTest, TransitionsAsScripted) {
+    for (const auto& row : TransitionRows()) {
+        SCOPED_TRACE(row.name);
+        TearDown();
+        SetUp();
+        row.script();
+        for (Event event : row.events) {
+            Run(event);
+        }
+        handoff->Drain();
+        EXPECT_EQ(CallsButRcv(), row.calls);
+        EXPECT_EQ(document->IsLinkOpen(), row.linkOpen);
+        EXPECT_EQ(terminal.Text(), row.text);
+    }
+}
+
+TEST_F(LinkSessionTest, WakeFrameIsTheTextLf) {
+    document->OnUsbOpen();
+    const auto sent = link_double::SentFrames();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], (link_double::Bytes{0x00, 0x06, 0x00, 0x00, 0x0A, 0x00}));
+}
+
+TEST_F(LinkSessionTest, OpenedIsShownBeforeAnythingTheNewReceiverAppends) {
+    link_double::QueueFrame(MakeTextFrame("greeting"));
+    document->OnUsbOpen();
+    ASSERT_TRUE(DrainUntilReceived());
+    EXPECT_EQ(terminal.Text(), kOpened + "greeting");
+}
+
+// A document whose receiver thread cannot be started.
+class NoThreadDocument : public COmbrixtp2Doc {
+  public:
+    using COmbrixtp2Doc::COmbrixtp2Doc;
+
+  protected:
+    std::thread LaunchReceiver(std::function<void()>) override {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    }
+};
+
+class NoThreadTest : public DocumentTest {
+  protected:
+    std::unique_ptr<COmbrixtp2Doc> MakeDocument() override {
+        return std::make_unique<NoThreadDocument>(*handoff);
+    }
+};
+
+TEST_F(NoThreadTest, AnOpenWithoutAReceiverIsNotReportedAndIsTriedAgain) {
+    document->OnUsbOpen();
+    EXPECT_FALSE(document->IsLinkOpen());
+    EXPECT_EQ(terminal.Text(), "");
+    document->OnUsbOpen();
+    EXPECT_EQ(link_double::CallCount(Fn::Init), 2u);
+}
+
+TEST_F(DocumentTest, ShutDownWhileTheReceiverWaitsForAnAppendReturnsPromptly) {
+    document->OnUsbOpen();
+    link_double::QueueFrame(MakeTextFrame("never shown"));
+    ASSERT_TRUE(AwaitQueuedAppends(1));  // the receiver now waits in its append
+    const auto start = std::chrono::steady_clock::now();
+    document.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_EQ(terminal.Text(), kOpened);
+    EXPECT_EQ(link_double::Log().back().fn, Fn::Close);
+}
+
+}  // namespace
