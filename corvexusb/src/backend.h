@@ -1,0 +1,54 @@
+// The seam between the five C functions and the ways of reaching a device. dispatch.cpp checks
+// the device number and the arguments, then calls the backend that KRDTL_LINK chose at cxInit.
+//
+// Threads: the UI thread calls Init, Open, Send and Close; the receiver thread calls Receive and
+// Close. Send and Close may run while the receiver waits inside Receive, so a backend guards its
+// state itself; the callers hold no lock. A backend starts no thread that outlives a call.
+#pragma once
+
+#include <cstdint>
+
+namespace corvexusb {
+
+// Results of Send and Receive below 0: the device is lost, or the link is not open.
+inline constexpr int kLinkLost = -1;
+
+class LinkBackend {
+  public:
+    virtual ~LinkBackend() = default;
+
+    // Caller: the UI thread, from cxInit, before every open attempt and again without Close in
+    // between. Returns true when a device is present and may be opened now, false otherwise.
+    // Changes nothing an earlier Init or Open set up.
+    virtual bool Init() = 0;
+
+    // Caller: the UI thread, from cxOpen. Opens the device, or reopens it when it is open
+    // already: a Receive waiting on the earlier opening then returns kLinkLost, and nothing the
+    // device queued for the earlier opening is delivered. Returns true when the link is open;
+    // false when no device is present (the link is then closed).
+    virtual bool Open() = 0;
+
+    // Caller: the UI thread, from cxSend, with 4 <= length <= 4096 and `frame` readable for
+    // `length` bytes during the call only. Returns `length` when the device took the whole
+    // frame; 0 to length - 1 on a short send (the device took none of it); kLinkLost or another
+    // negative value when the link is not open or the device is lost.
+    virtual int Send(const std::uint8_t* frame, int length) = 0;
+
+    // Caller: the receiver thread, from cxRcv, with capacity >= 1 and `buffer` writable for
+    // `capacity` bytes. Waits up to a few tens of milliseconds for one frame. Returns the
+    // frame's whole length with min(length, capacity) bytes stored at `buffer`; 0 when no frame
+    // came within the wait; a negative value when the link is not open, or is closed, reopened
+    // or lost while it waits.
+    virtual int Receive(std::uint8_t* buffer, int capacity) = 0;
+
+    // Callers: the UI thread and the receiver thread, from cxClose. Closes the link in every
+    // state (open, closed, lost) and makes a Receive waiting on it return a negative value soon.
+    virtual void Close() = 0;
+};
+
+// The backends, one instance each for the life of the process (never destroyed, so that a
+// receiver still inside Receive at exit finds its backend intact).
+LinkBackend& SimLinkBackend();
+LinkBackend& UsbLinkBackend();
+
+}  // namespace corvexusb

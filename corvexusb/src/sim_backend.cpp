@@ -1,0 +1,255 @@
+// The "sim" backend: the simulated device model behind a link that behaves like a USB one. The
+// receiver waits on a condition variable; unplug periods are kept as points in time, so no thread
+// is started.
+#include "backend.h"
+#include "device_model.h"
+#include "sim_control.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <utility>
+
+namespace corvexusb {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long Receive waits for a frame: an idle receiver wakes about 20 times a second, and still
+// notices a cleared link flag within a twentieth of a second.
+constexpr std::chrono::milliseconds kReceiveWait{50};
+
+// Counts the threads inside Receive; constructed and destroyed with the backend's mutex held.
+class ReceiverPresence {
+  public:
+    ReceiverPresence(int& inside, int& maxInside) : inside_(inside) {
+        ++inside_;
+        maxInside = std::max(maxInside, inside_);
+    }
+    ~ReceiverPresence() { --inside_; }
+    ReceiverPresence(const ReceiverPresence&) = delete;
+    ReceiverPresence& operator=(const ReceiverPresence&) = delete;
+
+  private:
+    int& inside_;
+};
+
+class SimBackend final : public LinkBackend {
+  public:
+    bool Init() override;
+    bool Open() override;
+    int Send(const std::uint8_t* frame, int length) override;
+    int Receive(std::uint8_t* buffer, int capacity) override;
+    void Close() override;
+
+    void Reset();
+    void FailNextSends(int count, int result);
+    void FailNextReceive(int result);
+    void InjectFrame(std::vector<std::uint8_t> frame);
+    void UnplugAtHostFrame(int k);
+    void UnplugFor(std::chrono::milliseconds duration);
+    void Replug();
+    sim::Counters ReadCounters();
+
+  private:
+    bool PresentLocked() const { return Clock::now() >= absentUntil_; }
+    void LoseDeviceLocked(Clock::time_point backAt);
+    void EndSessionLocked();
+
+    std::mutex mutex_;
+    std::condition_variable sessionChangedOrFrameQueued_;
+    DeviceModel model_;
+    bool linkOpen_ = false;
+    // Changes whenever the link opens, closes or is lost, so that a waiting Receive can tell
+    // that the link it waited on is gone even when a new one is already open.
+    std::uint64_t session_ = 0;
+    Clock::time_point absentUntil_ = Clock::time_point::min();
+    int failingSends_ = 0;
+    int failingSendResult_ = 0;
+    std::optional<int> failingReceiveResult_;
+    int hostFramesUntilUnplug_ = 0;  // 0: no unplug armed
+    int receiversInside_ = 0;
+    sim::Counters counters_;
+};
+
+bool SimBackend::Init() {
+    std::lock_guard lock(mutex_);
+    return PresentLocked();
+}
+
+bool SimBackend::Open() {
+    std::lock_guard lock(mutex_);
+    EndSessionLocked();
+    if (!PresentLocked()) {
+        return false;
+    }
+    // A fresh session: whatever the device queued for an earlier one is gone.
+    model_.Reset();
+    linkOpen_ = true;
+    return true;
+}
+
+int SimBackend::Send(const std::uint8_t* frame, int length) {
+    std::lock_guard lock(mutex_);
+    if (!linkOpen_) {
+        return kLinkLost;
+    }
+    if (hostFramesUntilUnplug_ > 0 && --hostFramesUntilUnplug_ == 0) {
+        LoseDeviceLocked(Clock::time_point::max());
+        return kLinkLost;
+    }
+    if (failingSends_ > 0) {
+        --failingSends_;
+        return failingSendResult_;
+    }
+    model_.TakeHostFrame(std::span(frame, static_cast<std::size_t>(length)));
+    ++counters_.hostFrames;
+    if (const auto unplugMilliseconds = model_.TakeUnplugRequest()) {
+        LoseDeviceLocked(Clock::now() + std::chrono::milliseconds(*unplugMilliseconds));
+    } else if (model_.HasFrame()) {
+        sessionChangedOrFrameQueued_.notify_all();
+    }
+    return length;
+}
+
+int SimBackend::Receive(std::uint8_t* buffer, int capacity) {
+    std::unique_lock lock(mutex_);
+    const ReceiverPresence presence(receiversInside_, counters_.maxReceiversInside);
+    if (failingReceiveResult_) {
+        return *std::exchange(failingReceiveResult_, std::nullopt);
+    }
+    if (!linkOpen_) {
+        return kLinkLost;
+    }
+    const std::uint64_t session = session_;
+    const bool frameQueued = sessionChangedOrFrameQueued_.wait_for(
+        lock, kReceiveWait, [&] { return session_ != session || model_.HasFrame(); });
+    if (session_ != session) {
+        return kLinkLost;
+    }
+    if (!frameQueued) {
+        return 0;
+    }
+    ++counters_.deviceFrames;
+    return static_cast<int>(
+        model_.TakeFrame(std::span(buffer, static_cast<std::size_t>(capacity))));
+}
+
+void SimBackend::Close() {
+    std::lock_guard lock(mutex_);
+    EndSessionLocked();
+}
+
+void SimBackend::Reset() {
+    std::lock_guard lock(mutex_);
+    EndSessionLocked();
+    model_.Reset();
+    absentUntil_ = Clock::time_point::min();
+    failingSends_ = 0;
+    failingSendResult_ = 0;
+    failingReceiveResult_.reset();
+    hostFramesUntilUnplug_ = 0;
+    counters_ = {};
+}
+
+void SimBackend::FailNextSends(int count, int result) {
+    std::lock_guard lock(mutex_);
+    failingSends_ = count;
+    failingSendResult_ = result;
+}
+
+void SimBackend::FailNextReceive(int result) {
+    std::lock_guard lock(mutex_);
+    failingReceiveResult_ = result;
+}
+
+void SimBackend::InjectFrame(std::vector<std::uint8_t> frame) {
+    std::lock_guard lock(mutex_);
+    model_.QueueRawFrame(std::move(frame));
+    sessionChangedOrFrameQueued_.notify_all();
+}
+
+void SimBackend::UnplugAtHostFrame(int k) {
+    std::lock_guard lock(mutex_);
+    hostFramesUntilUnplug_ = k;
+}
+
+void SimBackend::UnplugFor(std::chrono::milliseconds duration) {
+    std::lock_guard lock(mutex_);
+    LoseDeviceLocked(Clock::now() + duration);
+}
+
+void SimBackend::Replug() {
+    std::lock_guard lock(mutex_);
+    absentUntil_ = Clock::time_point::min();
+}
+
+sim::Counters SimBackend::ReadCounters() {
+    std::lock_guard lock(mutex_);
+    return counters_;
+}
+
+void SimBackend::LoseDeviceLocked(Clock::time_point backAt) {
+    absentUntil_ = backAt;
+    hostFramesUntilUnplug_ = 0;
+    EndSessionLocked();
+}
+
+void SimBackend::EndSessionLocked() {
+    linkOpen_ = false;
+    ++session_;
+    sessionChangedOrFrameQueued_.notify_all();
+}
+
+// Never destroyed: a receiver may still be inside Receive while the process exits.
+SimBackend& Sim() {
+    static SimBackend& sim = *new SimBackend;
+    return sim;
+}
+
+}  // namespace
+
+LinkBackend& SimLinkBackend() {
+    return Sim();
+}
+
+namespace sim {
+
+void Reset() {
+    Sim().Reset();
+}
+
+void FailNextSends(int count, int result) {
+    Sim().FailNextSends(count, result);
+}
+
+void FailNextReceive(int result) {
+    Sim().FailNextReceive(result);
+}
+
+void InjectFrame(std::vector<std::uint8_t> frame) {
+    Sim().InjectFrame(std::move(frame));
+}
+
+void UnplugAtHostFrame(int k) {
+    Sim().UnplugAtHostFrame(k);
+}
+
+void UnplugFor(std::chrono::milliseconds duration) {
+    Sim().UnplugFor(duration);
+}
+
+void Replug() {
+    Sim().Replug();
+}
+
+Counters ReadCounters() {
+    return Sim().ReadCounters();
+}
+
+}  // namespace sim
+}  // namespace corvexusb

@@ -1,0 +1,55 @@
+// Building and reading link frames in tests: a two-byte big-endian total length, a two-byte
+// big-endian type, the payload.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvexusb::testing {
+
+using Bytes = std::vector<std::uint8_t>;
+
+inline constexpr std::uint16_t kText = 0x0000;
+inline constexpr std::uint16_t kFileData = 0x0001;
+inline constexpr std::uint16_t kFileEnd = 0x8001;
+
+inline Bytes Frame(std::uint16_t type, std::string_view payload) {
+    const std::size_t length = 4 + payload.size();
+    Bytes frame{static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length),
+                static_cast<std::uint8_t>(type >> 8), static_cast<std::uint8_t>(type)};
+    frame.insert(frame.end(), payload.begin(), payload.end());
+    return frame;
+}
+
+inline Bytes TextFrame(std::string_view text) {
+    return Frame(kText, std::string(text) + '\0');
+}
+
+inline std::uint16_t LengthField(const Bytes& frame) {
+    return static_cast<std::uint16_t>(frame.at(0) << 8 | frame.at(1));
+}
+
+inline std::uint16_t TypeField(const Bytes& frame) {
+    return static_cast<std::uint16_t>(frame.at(2) << 8 | frame.at(3));
+}
+
+inline std::string Payload(const Bytes& frame) {
+    return std::string(frame.begin() + 4, frame.end());
+}
+
+// The text of a text frame: its payload up to the first NUL.
+inline std::string Text(const Bytes& frame) {
+    return std::string(Payload(frame).c_str());
+}
+
+// Byte i of every file the simulated device sends.
+inline std::uint8_t FilePatternByte(std::size_t i) {
+    return static_cast<std::uint8_t>(i % 251);
+}
+
+inline constexpr std::string_view kGreeting =
+    "KRD-TL simulated device ready; type help for commands\r\n";
+
+}  // namespace corvexusb::testing

@@ -1,0 +1,93 @@
+// Talking to device 0 through the five C functions only, so the same helpers serve tests of
+// libCorvexUsb.so and tests that link the library's objects statically.
+#pragma once
+
+#include "CorvexUsb.h"
+#include "frame_bytes.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace corvexusb::testing {
+
+inline int Send(const Bytes& frame) {
+    return cxSend(0, static_cast<int>(frame.size()), frame.data());
+}
+
+inline int SendLine(std::string_view line) {
+    return Send(TextFrame(line));
+}
+
+// One call of cxRcv with a 4096-byte buffer: its result, and the bytes it stored.
+struct Received {
+    int result = 0;
+    Bytes frame;
+};
+
+// Calls cxRcv until it returns nonzero or `patience` has passed (then the result is 0).
+inline Received Receive(std::chrono::milliseconds patience = std::chrono::seconds(5)) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    Received received;
+    Bytes buffer(CX_MAX_FRAME);
+    do {
+        received.result = cxRcv(0, CX_MAX_FRAME, buffer.data());
+    } while (received.result == 0 && std::chrono::steady_clock::now() < deadline);
+    if (received.result > 0) {
+        buffer.resize(std::min(received.result, CX_MAX_FRAME));
+        received.frame = std::move(buffer);
+    }
+    return received;
+}
+
+// The next frame, which must be a whole text frame whose length field matches its size.
+inline std::string ReceiveText() {
+    const Received received = Receive();
+    EXPECT_GT(received.result, 0);
+    if (received.result <= 0) {
+        return "<no frame: " + std::to_string(received.result) + ">";
+    }
+    EXPECT_EQ(LengthField(received.frame), received.frame.size());
+    EXPECT_EQ(TypeField(received.frame), kText);
+    return Text(received.frame);
+}
+
+// Text frames until `expected` bytes of text have arrived, joined.
+inline std::string ReceiveTextOf(std::size_t expected) {
+    std::string text;
+    while (text.size() < expected) {
+        const std::string part = ReceiveText();
+        if (part.starts_with("<no frame")) {
+            return text + part;
+        }
+        text += part;
+    }
+    return text;
+}
+
+inline void UseLink(const char* name) {
+    if (name == nullptr) {
+        unsetenv("KRDTL_LINK");
+    } else {
+        setenv("KRDTL_LINK", name, 1);
+    }
+}
+
+// Opens the simulated device as the program does: init, open, the wake frame; then takes the
+// greeting.
+inline void OpenSimLink() {
+    UseLink("sim");
+    ASSERT_NE(cxInit(), 0);
+    ASSERT_EQ(cxOpen(0), 0);
+    const Bytes wake{0x00, 0x06, 0x00, 0x00, 0x0A, 0x00};
+    ASSERT_EQ(Send(wake), 6);
+    ASSERT_EQ(ReceiveText(), kGreeting);
+}
+
+}  // namespace corvexusb::testing
