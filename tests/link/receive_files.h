@@ -1,0 +1,43 @@
+#pragma once
+// Receive files in a fresh temporary folder, and what a test needs to know of them.
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "platform/file_object.h"
+
+class TempFolder {
+  public:
+    TempFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "krdtl-XXXXXX").string();
+        path_ = ::mkdtemp(pattern.data());
+    }
+    ~TempFolder() { std::filesystem::remove_all(path_); }
+    std::string File(const std::string& name) const { return (path_ / name).string(); }
+
+  private:
+    std::filesystem::path path_;
+};
+
+inline bool Exists(const std::string& path) {
+    return std::filesystem::exists(path);
+}
+
+inline std::string Contents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void WriteFile(const std::string& path, const std::string& contents) {
+    std::ofstream(path, std::ios::binary) << contents;
+}
+
+// True while some open of the file holds its exclusive lock (the receiver keeps it open).
+inline bool IsHeldOpen(const std::string& path) {
+    FileObject probe;
+    return !probe.Open(path, kFileModeRead) && errno == EWOULDBLOCK;
+}

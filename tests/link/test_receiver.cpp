@@ -1,0 +1,185 @@
+// The receiver: what each received frame shows in the terminal and writes to the receive file.
+
+#include <chrono>
+
+#include "link/document_fixture.h"
+#include "link/frames.h"
+#include "link/receive_files.h"
+
+namespace {
+
+using link_double::Fn;
+
+const std::string kOpened = COmbrixtp2Doc::kMsgOpened;
+const std::string kMalformed = COmbrixtp2Doc::kMsgMalformedFrame;
+
+struct Received {
+    link_double::Bytes frame;
+    int result = -1;  // -1: the frame's own size
+};
+
+struct ReceiverRow {
+    const char* name;
+    std::vector<Received> frames;
+    std::string text;      // what the terminal shows after "USB Opened"
+    bool fileWritten;      // whether the receive file exists afterwards
+    std::string fileData;  // its contents
+    bool fileHeldOpen;     // whether the receive file is still open
+};
+
+std::vector<ReceiverRow> ReceiverRows() {
+    const std::string longText(FRAME_MAX_TEXT, 'x');
+    const std::string hundred(100, 'd');
+    return {
+        {"a frame of 4096 bytes is accepted",
+         {{MakeTextFrame(longText)}},
+         longText,
+         false,
+         "",
+         false},
+        {"a result of 4097 is reported and polling goes on",
+         {{MakeTextFrame("lost"), 4097}, {MakeTextFrame("after")}},
+         COmbrixtp2Doc::kMsgTooLong + std::string("after"),
+         false,
+         "",
+         false},
+        {"only the bytes before the NUL are shown",
+         {{MakeFrame(FRAME_TEXT, std::string("shown\0hidden", 12) + '\0')}},
+         "shown",
+         false,
+         "",
+         false},
+        {"a text without its NUL is shown up to the bytes received",
+         {{MakeFrame(FRAME_TEXT, "abcdef", 4096)}},
+         "abcdef",
+         false,
+         "",
+         false},
+        {"type 1 is written and the file stays open",
+         {{MakeFrame(1, hundred)}},
+         "",
+         true,
+         hundred,
+         true},
+        {"type 2 is file data too", {{MakeFrame(2, "two")}}, "", true, "two", true},
+        {"type 0x8000 is written, then the file is closed",
+         {{MakeFrame(0x8000, "last")}},
+         "",
+         true,
+         "last",
+         false},
+        {"0x8001 without payload creates an empty file and closes it",
+         {{MakeFrame(0x8001, "")}},
+         "",
+         true,
+         "",
+         false},
+        {"a file in several frames",
+         {{MakeFrame(1, "ab")}, {MakeFrame(1, "cd")}, {MakeFrame(0x8001, "e")}},
+         "",
+         true,
+         "abcde",
+         false},
+        {"a result below 4 is dropped and reported",
+         {{MakeFrame(1, "abc"), 3}},
+         kMalformed,
+         false,
+         "",
+         false},
+        {"a data frame whose length is below 4 is dropped and reported",
+         {{MakeFrame(1, "abc", 3)}},
+         kMalformed,
+         false,
+         "",
+         false},
+        {"a data frame longer than what was received is dropped and reported",
+         {{MakeFrame(1, "abc", 100)}},
+         kMalformed,
+         false,
+         "",
+         false},
+        {"a data frame shorter than what was received writes its own length",
+         {{MakeFrame(0x8001, "abcdef", 7)}},
+         "",
+         true,
+         "abc",
+         false},
+    };
+}
+
+class ReceiverTest : public DocumentTest {
+  protected:
+    TempFolder folder;
+};
+
+TEST_F(ReceiverTest, FramesAsReceived) {
+    for (const auto& row : ReceiverRows()) {
+        SCOPED_TRACE(row.name);
+        TearDown();
+        SetUp();
+        const std::string path = folder.File("received.bin");
+        std::filesystem::remove(path);
+        document->SetReceivePath(path);
+        for (const auto& received : row.frames) {
+            if (received.result < 0) {
+                link_double::QueueFrame(received.frame);
+            } else {
+                link_double::QueueFrame(received.frame, received.result);
+            }
+        }
+        document->OnUsbOpen();
+        ASSERT_TRUE(DrainUntilReceived());
+        EXPECT_EQ(terminal.Text(), kOpened + row.text);
+        EXPECT_EQ(Exists(path), row.fileWritten);
+        EXPECT_EQ(Contents(path), row.fileData);
+        EXPECT_EQ(IsHeldOpen(path), row.fileHeldOpen);
+    }
+}
+
+TEST_F(ReceiverTest, ATextBeginningWithNulIsAnEmptyAppend) {
+    link_double::QueueFrame(MakeFrame(FRAME_TEXT, std::string("\0rest\0", 6)));
+    document->OnUsbOpen();
+    ASSERT_TRUE(DrainUntilReceived());
+    EXPECT_EQ(terminal.Appends(), (std::vector<std::string>{kOpened, ""}));
+}
+
+TEST_F(ReceiverTest, ALostLinkIsClosedThenClearedThenReportedAndTheReceiverEnds) {
+    document->OnUsbOpen();
+    const auto lost = std::chrono::steady_clock::now();
+    link_double::QueueResult(Fn::Rcv, -2);
+    ASSERT_TRUE(DrainUntilReceiverEnded());
+    const auto reported = std::chrono::steady_clock::now();
+
+    EXPECT_EQ(terminal.Appends(),
+              (std::vector<std::string>{kOpened, COmbrixtp2Doc::kMsgDisconnected}));
+    EXPECT_EQ(terminal.FlagAtAppend(), (std::vector<bool>{true, false}));
+    EXPECT_GE(reported - lost, std::chrono::milliseconds(100));
+    const auto log = link_double::Log();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log.back().fn, Fn::Close);  // no cxRcv after the failed one
+    EXPECT_EQ(log[log.size() - 2].fn, Fn::Rcv);
+    EXPECT_EQ(link_double::CallCount(Fn::Close), 1u);
+}
+
+TEST_F(ReceiverTest, ACloseWhileIdleEndsTheReceiverWithoutOutput) {
+    document->OnUsbOpen();
+    document->OnUsbClose();
+    ASSERT_TRUE(DrainUntilReceiverEnded());
+    EXPECT_EQ(terminal.Text(), kOpened + COmbrixtp2Doc::kMsgClosed);
+}
+
+TEST_F(ReceiverTest, AFileInterruptedByALostLinkGoesOnInTheSameFileAfterTheReopen) {
+    const std::string path = folder.File("received.bin");
+    document->SetReceivePath(path);
+    link_double::QueueFrame(MakeFrame(1, "first "));
+    link_double::QueueResult(Fn::Rcv, -1);
+    document->OnUsbOpen();
+    ASSERT_TRUE(DrainUntilReceiverEnded());
+    link_double::QueueFrame(MakeFrame(0x8001, "second"));
+    document->OnUsbOpen();
+    ASSERT_TRUE(DrainUntilReceived());
+    EXPECT_EQ(Contents(path), "first second");
+    EXPECT_FALSE(IsHeldOpen(path));
+}
+
+}  // namespace
