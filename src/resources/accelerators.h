@@ -36,6 +36,8 @@ struct Accelerator {
     AccelKey key;
     unsigned modifiers;  // AccelModifier bits
     unsigned command;
+
+    friend constexpr bool operator==(const Accelerator&, const Accelerator&) = default;
 };
 
 inline constexpr Accelerator kAcceleratorTable[] = {
