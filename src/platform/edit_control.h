@@ -10,6 +10,20 @@
 #include <string>
 #include <string_view>
 
+// Virtual-key codes of the keys the terminal tells apart.
+constexpr unsigned VK_BACK = 8;
+constexpr unsigned VK_TAB = 9;
+constexpr unsigned VK_RETURN = 13;  // Enter, on the main keyboard and on the keypad
+constexpr unsigned VK_SHIFT = 16;
+constexpr unsigned VK_CONTROL = 17;
+constexpr unsigned VK_END = 35;
+constexpr unsigned VK_HOME = 36;
+constexpr unsigned VK_LEFT = 37;
+constexpr unsigned VK_UP = 38;
+constexpr unsigned VK_RIGHT = 39;
+constexpr unsigned VK_DOWN = 40;
+constexpr unsigned VK_DELETE = 46;
+
 struct Selection {
     int start = 0;
     int end = 0;  // start <= end; equal when the selection is just the caret
@@ -58,6 +72,21 @@ class EditControl {
     bool Undo();
     void EmptyUndoBuffer();
 
+    // The control's own handling of a key, after the window's key-down handler: Delete removes
+    // the selection, or else the character after the caret; Left and Right move the caret by
+    // one character (a selection collapses to its start or end), Home and End to the start and
+    // end of its line, Up and Down to the same column of the line above or below (or that
+    // line's end). Every other key is left alone.
+    void ProcessKeyDown(unsigned nChar);
+
+    // The control's handling of one character the key produced, as a user's edit: a character
+    // replaces the selection; CR ("\r", Enter) puts in CR LF; BS ("\b", Backspace) removes the
+    // selection, or else the character before the caret. Other control characters are ignored.
+    // A character or line break that does not fit the limit whole is not put in. Every change
+    // sets the modified flag and can be undone; a run of characters typed one after another is
+    // undone as one.
+    void ProcessChar(char ch);
+
   private:
     // One undoable edit: at `position`, `removed` was replaced by `inserted`.
     struct UndoRecord {
@@ -67,6 +96,12 @@ class EditControl {
     };
 
     int Clamp(int position) const;
+    int Caret() const { return m_sel.end; }
+    int LineStart(int position) const;
+    int LineEnd(int position) const;
+    int MoveVertically(bool up) const;
+    void Type(std::string_view text);
+    void Erase(Selection erased);
     std::string_view FitToLimit(std::string_view text, Selection replaced) const;
     void Replace(Selection replaced, std::string_view text);
 
@@ -75,4 +110,5 @@ class EditControl {
     Selection m_sel;
     bool m_modified = false;
     std::optional<UndoRecord> m_undo;
+    bool m_typingRun = false;  // the undo record is a run of typed text that typing extends
 };

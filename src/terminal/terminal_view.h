@@ -6,9 +6,25 @@
 #include <string>
 #include <string_view>
 
+#include "link/line_sender.h"
 #include "link/terminal_output.h"
 #include "platform/edit_control.h"
 
+// One key as the window receives it.
+struct KeyEvent {
+    unsigned nChar = 0;  // virtual-key code (VK_RETURN, VK_BACK, ..., or the key's own code)
+    // The characters the key produces, in order, for the control to put in: the key's text,
+    // "\r" for Enter, "\b" for Backspace, "\t" for Tab; none for keys without a character
+    // (Shift, Ctrl, the arrows, Delete).
+    std::string chars;
+    bool alt = false;  // pressed together with Alt: a system key, which the view does not handle
+    unsigned nRepCnt = 1;
+    unsigned nFlags = 0;
+};
+
+// The terminal as a line terminal: whatever the user types goes to the end of the text, and
+// Enter sends everything typed since the start of the line (the input start) as one line. The
+// modified flag tells whether a line is under way.
 class COmbrixtp2View : public TerminalOutput {
   public:
     // The room a trimming append leaves free below the limit, so that output is never cut.
@@ -29,6 +45,25 @@ class COmbrixtp2View : public TerminalOutput {
     // line under way. The input start stays where it is.
     void EchoLine(std::string text);
 
+    // The link that Enter hands each line to; it must outlive the view. Null: lines are dropped.
+    void SetLineSender(LineSender* sender) { m_lineSender = sender; }
+
+    // The window's entry for one key press, also for each auto-repeat of a key held down: the
+    // key-down handler, then the control's own handling of the key and of each character it
+    // produces. A key pressed with Alt does nothing here.
+    void HandleKeyDown(const KeyEvent& key);
+    // The window's entry for a key's release: the key-up handler. Nothing for a key with Alt.
+    void HandleKeyUp(const KeyEvent& key);
+
+    // Key-down handler. Enter: sends the text from the input start (lowered to the text's
+    // length if it lay beyond it) to the end through the line sender, whatever the caret, then
+    // clears the modified flag. Any other key, Shift and Ctrl alone included: puts the caret at
+    // the end (a selection collapses, nothing is deleted) and, when no line is under way, starts
+    // one there (input start at the end, modified flag set). Then the control handles the key.
+    void OnKeyDown(unsigned nChar, unsigned nRepCnt, unsigned nFlags);
+    // Key-up handler: the release of Enter ends the line (the modified flag is cleared).
+    void OnKeyUp(unsigned nChar, unsigned nRepCnt, unsigned nFlags);
+
     EditControl& GetEditCtrl() { return m_edit; }
     const EditControl& GetEditCtrl() const { return m_edit; }
 
@@ -37,7 +72,10 @@ class COmbrixtp2View : public TerminalOutput {
 
   private:
     std::string_view MakeRoomFor(std::string_view text);
+    void SendTypedLine();
+    void StartLineAtEnd();
 
     int m_nInputStart = 0;
     EditControl m_edit;
+    LineSender* m_lineSender = nullptr;
 };
