@@ -18,11 +18,12 @@
 #include <string>
 #include <thread>
 
+#include "link/line_sender.h"
 #include "link/terminal_output.h"
 #include "platform/file_object.h"
 #include "platform/ui_handoff.h"
 
-class COmbrixtp2Doc {
+class COmbrixtp2Doc : public LineSender {
   public:
     // Messages appended to the terminal, each beginning and ending with CR LF.
     static constexpr const char* kMsgOpened = "\r\nUSB Opened\r\n";
@@ -100,7 +101,7 @@ class COmbrixtp2Doc {
     // Sends `line` as one text frame. Returns 0 when cxSend took the whole frame, -1 otherwise;
     // every failure is reported in the terminal. A line too long for one frame is refused
     // before anything is sent.
-    int SendLine(const std::string& line);
+    int SendLine(const std::string& line) override;
 
     // Sends the file named by the send path as data frames closed by an end frame. Failures are
     // reported in the terminal; the file is closed in every case.
