@@ -101,10 +101,11 @@ class LinkSessionTest : public DocumentTest {
             case Event::Close:
                 document->OnUsbClose();
                 break;
-            case Event::DeviceText:
+            case Event::DeviceText: {
+                const int queuedBefore = queuedAppends.load();
                 link_double::QueueFrame(MakeTextFrame("hi"));
-                ASSERT_TRUE(AwaitQueuedAppends(queuedAppends.load() + 1));
-                break;
+                ASSERT_TRUE(AwaitQueuedAppends(queuedBefore + 1));
+            } break;
             case Event::Drain:
                 handoff->Drain();
                 break;
