@@ -112,8 +112,8 @@ class COmbrixtp2Doc : public LineSender {
     int SendFileFrames();
 
     // Reads up to `count` bytes of the send file into `buffer`: the number read, 0 at the end
-    // of the file, -1 when reading failed.
-    std::ptrdiff_t ReadSendFile(void* buffer, std::size_t count);
+    // of the file, -1 when reading failed. Virtual so that tests can make a read fail.
+    virtual std::ptrdiff_t ReadSendFile(void* buffer, std::size_t count);
 
     // Opens the link if it is closed, then transfers the file at the send path either way.
     void OpenAndTransfer();
