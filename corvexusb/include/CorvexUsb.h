@@ -5,8 +5,11 @@
  * 4096 bytes: a two-byte big-endian total length, a two-byte big-endian type, the payload.
  *
  * Backend: chosen by the environment variable KRDTL_LINK when cxInit runs:
- *   "usb" (the default) - a real device over libusb, selected by KRDTL_USB_ID=vvvv:pppp;
- *   "sim"               - the simulated device built into the library.
+ *   "usb" - the default, also when KRDTL_LINK is unset or empty: a real device over libusb,
+ *           selected by KRDTL_USB_ID=vvvv:pppp;
+ *   "sim" - the simulated device built into the library (README.md, "The simulated device").
+ * Any other name finds no device: cxInit returns 0. A cxInit that chooses another backend than
+ * the one before closes the earlier backend's device.
  *
  * Threads: one thread (the "UI thread") calls cxInit, cxOpen, cxSend and cxClose; one other
  * thread (the "receiver") calls cxRcv and cxClose. A cxSend or cxClose may come while the
@@ -14,7 +17,8 @@
  * no lock around any call. The library starts no thread that outlives a call, apart from what
  * libusb itself needs.
  *
- * Device numbers: the program always passes 0. Any other number fails like a missing device.
+ * Device numbers: the program always passes 0. Any other number fails like a missing device:
+ * cxOpen returns nonzero, cxSend and cxRcv a negative value, cxClose does nothing.
  */
 #ifndef CORVEXUSB_H
 #define CORVEXUSB_H
@@ -30,14 +34,18 @@ extern "C" {
  * Prepares the library and its backend. Caller: the UI thread, before every open attempt,
  * also again without cxClose in between.
  * Returns nonzero when a device may be opened now; 0 when none can (no device present, the
- * backend unavailable). A repeated call reuses what an earlier call prepared.
+ * backend unavailable). A repeated call reuses what an earlier call prepared and leaves an open
+ * device open. Until a first call, every cxOpen fails.
  */
 int cxInit(void);
 
 /*
  * Opens device `device`. Caller: the UI thread, after a nonzero cxInit; also for a device
- * that an earlier attempt opened and never closed (it is then reopened cleanly).
- * Returns 0 when the device is open; nonzero when it could not be opened.
+ * that an earlier attempt opened and never closed (it is then reopened cleanly: a cxRcv still
+ * waiting on the earlier opening returns a negative value, and no frame the device sent before
+ * the reopen is delivered).
+ * Returns 0 when the device is open; nonzero when it could not be opened (the device is then
+ * closed).
  */
 int cxOpen(int device);
 
@@ -45,7 +53,8 @@ int cxOpen(int device);
  * Sends one frame of `length` bytes (4 to 4096, the frame's own length field) from `frame`.
  * Caller: the UI thread; one call per frame, nothing is resent.
  * Returns the number of bytes sent (the whole frame on success, fewer on a short send), or a
- * negative value when the link failed (every negative value means the same: device lost).
+ * negative value when the link failed or is not open (every negative value means the same:
+ * device lost). A `length` outside 4 to 4096 or a null `frame` sends nothing and returns 0.
  * `frame` is only read, and only during the call.
  */
 int cxSend(int device, int length, const void* frame);
@@ -53,14 +62,16 @@ int cxSend(int device, int length, const void* frame);
 /*
  * Receives one frame into `buffer` of `capacity` bytes (the receiver offers 4096).
  * Caller: the receiver thread only.
- * Waits for a frame for a few tens of milliseconds at most, so an idle caller does not spin.
+ * Waits for a frame for up to 100 milliseconds, so that an idle caller does not spin; a cxClose,
+ * a reopen or the loss of the device ends the wait at once with a negative result.
  * Returns:
  *   below 0       the link is lost (device unplugged, link failed, or not open);
  *   0             no frame arrived within the wait;
  *   1 to capacity one whole frame of that many bytes lies at the start of `buffer`;
  *   above capacity a frame longer than the buffer arrived; only `capacity` bytes were stored,
  *                  and the caller treats the result as an error.
- * A frame never spans two calls.
+ * A frame never spans two calls. A `capacity` below 1 or a null `buffer` returns a negative
+ * value and takes no frame.
  */
 int cxRcv(int device, int capacity, void* buffer);
 

@@ -35,8 +35,8 @@ class LinkBackend {
     virtual int Send(const std::uint8_t* frame, int length) = 0;
 
     // Caller: the receiver thread, from cxRcv, with capacity >= 1 and `buffer` writable for
-    // `capacity` bytes. Waits up to a few tens of milliseconds for one frame. Returns the
-    // frame's whole length with min(length, capacity) bytes stored at `buffer`; 0 when no frame
+    // `capacity` bytes. Waits for one frame for a bounded time (the sim backend: 100 ms). Returns
+    // the frame's whole length with min(length, capacity) bytes stored at `buffer`; 0 when no frame
     // came within the wait; a negative value when the link is not open, or is closed, reopened
     // or lost while it waits.
     virtual int Receive(std::uint8_t* buffer, int capacity) = 0;

@@ -19,9 +19,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How long Receive waits for a frame: an idle receiver wakes about 20 times a second, and still
-// notices a cleared link flag within a twentieth of a second.
-constexpr std::chrono::milliseconds kReceiveWait{50};
+// How long Receive waits for a frame. Every wake-up of an idle receiver costs CPU time (on a
+// virtual machine a tenth of a millisecond or more), so the wait is long enough to keep an idle
+// receiver near ten wake-ups a second. Nothing waits for it to run out: a close, a reopen and
+// the loss of the device end the wait at once.
+constexpr std::chrono::milliseconds kReceiveWait{100};
 
 // Counts the threads inside Receive; constructed and destroyed with the backend's mutex held.
 class ReceiverPresence {
