@@ -120,8 +120,7 @@ double DocumentReceive(Session& session, const std::string& path, std::size_t si
     session.document.SetReceivePath(path);
     const auto start = Clock::now();
     session.document.SendLine("send " + std::to_string(size));
-    // Looking costs a stat and an open: once a millisecond keeps it off the receiver's core.
-    session.DrainUntil([&] { return IsComplete(path, size); }, std::chrono::milliseconds(1));
+    session.DrainUntil([&] { return IsComplete(path, size); }, std::chrono::microseconds(200));
     return Seconds(Clock::now() - start);
 }
 
