@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 namespace corvexusb::testing {
@@ -56,19 +55,6 @@ inline std::string ReceiveText() {
     EXPECT_EQ(LengthField(received.frame), received.frame.size());
     EXPECT_EQ(TypeField(received.frame), kText);
     return Text(received.frame);
-}
-
-// Text frames until `expected` bytes of text have arrived, joined.
-inline std::string ReceiveTextOf(std::size_t expected) {
-    std::string text;
-    while (text.size() < expected) {
-        const std::string part = ReceiveText();
-        if (part.starts_with("<no frame")) {
-            return text + part;
-        }
-        text += part;
-    }
-    return text;
 }
 
 inline void UseLink(const char* name) {
