@@ -45,9 +45,15 @@ int cxInit(void);
  * waiting on the earlier opening returns a negative value, and no frame the device sent before
  * the reopen is delivered).
  * Returns 0 when the device is open; nonzero when it could not be opened (the device is then
- * closed).
+ * closed): CX_OPEN_ACCESS_DENIED when the device is present but the user may not open it (for
+ * a device that appeared less than two seconds ago, while its permissions may still be being
+ * set, CX_OPEN_FAILED instead); CX_OPEN_FAILED for every other reason.
  */
 int cxOpen(int device);
+
+/* cxOpen results besides 0. */
+#define CX_OPEN_FAILED 1
+#define CX_OPEN_ACCESS_DENIED 2
 
 /*
  * Sends one frame of `length` bytes (4 to 4096, the frame's own length field) from `frame`.

@@ -37,6 +37,9 @@ class COmbrixtp2Doc : public LineSender {
     static constexpr const char* kMsgMalformedFrame = "\r\nUSB Received Malformed Data\r\n";
     // Writing to the receive file failed; the rest of that file is dropped.
     static constexpr const char* kMsgFileWriteFailed = "\r\nUSB File Write Failed\r\n";
+    // The device is there but the user may not open it; said once until an open succeeds.
+    static constexpr const char* kMsgAccessDenied =
+        "\r\nUSB Access Denied: see \"Device permissions\" in the README\r\n";
     // A typed line longer than one text frame can carry; nothing is sent.
     static constexpr const char* kMsgLineTooLong = "\r\nUSB Line Too Long\r\n";
 
@@ -136,6 +139,7 @@ class COmbrixtp2Doc : public LineSender {
 
   private:
     void AppendOutput(std::string text);
+    void ReportOpenFailure(int result);
     bool StartReceiver();
     void JoinEndedReceiver();
     void HandleReceived(int received);
@@ -159,6 +163,7 @@ class COmbrixtp2Doc : public LineSender {
     FileObject m_recvFile;
     std::uint32_t m_nRecvOpenFlags = 0;
 
+    bool m_bAccessDeniedReported = false;  // UI thread only
     bool m_bRecvWriteFailed = false;  // receiver only: drop the rest of the file being received
     mutable std::mutex m_recvPathMutex;
     UiHandoff& m_handoff;

@@ -22,7 +22,8 @@ void COmbrixtp2Doc::OnUsbOpen() {
         return;
     }
     m_nDevice = 0;
-    if (cxOpen(m_nDevice) != 0) {
+    if (const int result = cxOpen(m_nDevice); result != 0) {
+        ReportOpenFailure(result);
         return;
     }
     const int wakeLength = BuildTextFrame("\n");
@@ -37,7 +38,17 @@ void COmbrixtp2Doc::OnUsbOpen() {
         m_bLinkOpen.store(false);
         return;
     }
+    m_bAccessDeniedReported = false;
     AppendOutput(kMsgOpened);
+}
+
+void COmbrixtp2Doc::ReportOpenFailure(int result) {
+    // Failed opens are silent, since the timer retries them every tick; but a device the user
+    // may not open never opens by retrying, so that one is said, once.
+    if (result == CX_OPEN_ACCESS_DENIED && !m_bAccessDeniedReported) {
+        m_bAccessDeniedReported = true;
+        AppendOutput(kMsgAccessDenied);
+    }
 }
 
 void COmbrixtp2Doc::OnUsbClose() {

@@ -4,7 +4,7 @@
 #include <string>
 
 class TerminalOutput {
-public:
+  public:
     virtual ~TerminalOutput() = default;
 
     // Appends `text` at the end of the terminal, trimming its oldest text when the limit would
