@@ -11,6 +11,7 @@
 // on the UI thread while the receiver waits. The UI thread never waits for a running receiver.
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -82,6 +83,10 @@ class COmbrixtp2Doc : public LineSender {
     // hands file data to the receive sink, reports a lost link and ends.
     void ReceiveLoop();
 
+    // One iteration of the loop: one cxRcv and what its result asks for (the text shown, the
+    // data written, the lost link reported, or the idle pause).
+    void ReceiveOnce();
+
     // ---- Received-file sink (receiver thread, but for SetReceivePath) ----
 
     // Writes `count` bytes of a received payload to the receive file, opening (creating or
@@ -136,6 +141,9 @@ class COmbrixtp2Doc : public LineSender {
     // Starts the receiver thread running `body`. Throws std::system_error when no thread can
     // be started. Tests override it to make that happen.
     virtual std::thread LaunchReceiver(std::function<void()> body);
+
+    // Pauses the receiver thread. Tests that drive the receiver themselves override it.
+    virtual void Pause(std::chrono::milliseconds duration);
 
   private:
     void AppendOutput(std::string text);

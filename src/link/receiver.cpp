@@ -24,15 +24,23 @@ void COmbrixtp2Doc::ReceiveLoop() {
     // The flag is tested only after an iteration: the first receive always takes place, and an
     // iteration under way when the link is closed is finished before the thread ends.
     do {
-        HandleReceived(cxRcv(m_nDevice, FRAME_MAX_BYTES, &g_rxFrame));
+        ReceiveOnce();
     } while (m_bLinkOpen.load());
+}
+
+void COmbrixtp2Doc::ReceiveOnce() {
+    HandleReceived(cxRcv(m_nDevice, FRAME_MAX_BYTES, &g_rxFrame));
+}
+
+void COmbrixtp2Doc::Pause(std::chrono::milliseconds duration) {
+    std::this_thread::sleep_for(duration);
 }
 
 void COmbrixtp2Doc::HandleReceived(int received) {
     if (received < 0) {
         HandleLostLink();
     } else if (received == 0) {
-        std::this_thread::sleep_for(kIdlePause);
+        Pause(kIdlePause);
     } else if (received > FRAME_MAX_BYTES) {
         AppendOutput(kMsgTooLong);
     } else if (received < FRAME_HEADER_BYTES) {
@@ -48,7 +56,7 @@ void COmbrixtp2Doc::HandleLostLink() {
     // Close, pause, clear, report: during the pause the flag is still set, so a tick that comes
     // meanwhile does not try to open the device that is being given up.
     cxClose(m_nDevice);
-    std::this_thread::sleep_for(kLostLinkPause);
+    Pause(kLostLinkPause);
     m_bLinkOpen.store(false);
     AppendOutput(kMsgDisconnected);
 }
