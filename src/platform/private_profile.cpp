@@ -39,7 +39,7 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 // One line of a file: [begin, contentEnd) is its text, [contentEnd, end) its line ending
-// (LF, CR LF, or nothing for a last line without one).
+// (LF, CR LF, a CR that ends the file, or nothing for a last line without one).
 struct Line {
     std::size_t begin;
     std::size_t contentEnd;
@@ -53,9 +53,8 @@ std::vector<Line> SplitLines(std::string_view text) {
         const auto newline = text.find('\n', begin);
         const std::size_t end = newline == std::string_view::npos ? text.size() : newline + 1;
         std::size_t contentEnd = newline == std::string_view::npos ? text.size() : newline;
-        if (contentEnd > begin && text[contentEnd - 1] == '\r' &&
-            newline != std::string_view::npos) {
-            --contentEnd;
+        if (contentEnd > begin && text[contentEnd - 1] == '\r') {
+            --contentEnd;  // CR LF, or a CR that ends the file
         }
         lines.push_back({begin, contentEnd, end});
         begin = end;
@@ -130,6 +129,15 @@ std::string_view LineEndingOf(std::string_view text) {
     const auto newline = text.find('\n');
     return (newline != std::string_view::npos && newline > 0 && text[newline - 1] == '\r') ? "\r\n"
                                                                                            : "\n";
+}
+
+// What `text` needs at its end so that a line can follow: nothing after LF or when empty, LF
+// to complete a CR that ends it, else a whole line break `eol`.
+std::string_view LineBreakToEnd(std::string_view text, std::string_view eol) {
+    if (text.empty() || text.ends_with('\n')) {
+        return {};
+    }
+    return text.ends_with('\r') ? "\n" : eol;
 }
 
 bool HasLineBreak(std::string_view text) {
@@ -287,15 +295,11 @@ std::string SetProfileValue(std::string_view text, std::string_view section, std
     } else if (location.sectionFound) {
         const Line& last = location.lastNonBlankLine;
         result.append(text.substr(0, last.end));
-        if (last.end == last.contentEnd) {
-            result.append(eol);  // the section's last line ended the file without a line break
-        }
+        result.append(LineBreakToEnd(text.substr(0, last.end), eol));
         result.append(entry).append(eol).append(text.substr(last.end));
     } else {
         result.append(text);
-        if (!text.empty() && !text.ends_with('\n')) {
-            result.append(eol);
-        }
+        result.append(LineBreakToEnd(text, eol));
         result.append("[").append(section).append("]").append(eol);
         result.append(entry).append(eol);
     }
@@ -306,7 +310,7 @@ bool IsWritableProfileEntry(std::string_view section, std::string_view key,
                             std::string_view value) {
     return IsReadableName(section) && section.find(']') == std::string_view::npos &&
            IsReadableName(key) && !key.empty() && key.find('=') == std::string_view::npos &&
-           !HasLineBreak(value);
+           !HasLineBreak(value) && Trim(value) == value;
 }
 
 int ParseProfileInt(std::string_view value) {

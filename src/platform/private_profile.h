@@ -50,8 +50,9 @@ bool WritePrivateProfileString(std::string_view section, std::string_view key,
 // The file is replaced whole (a new file renamed over it), so a crash leaves either the old
 // or the new file; the new one keeps the old one's permissions, and a symbolic link is written
 // through. Returns false, the file unchanged, when a name or value could not be read back as
-// written (an empty key; a line break anywhere; '=' in a key; ']' in a section; a name with
-// blanks around it or starting with ';' or '['), or when the file cannot be read or written.
+// written (an empty key; a line break anywhere; '=' in a key; ']' in a section; a name or a
+// value with blanks around it; a name starting with ';' or '['), or when the file cannot be
+// read or written.
 bool WritePrivateProfileValues(std::string_view section,
                                const std::vector<std::pair<std::string, std::string>>& values,
                                const std::string& path);
