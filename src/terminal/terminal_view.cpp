@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include "link/document.h"
+#include "terminal/font_settings.h"
+#include "terminal/utf8_text.h"
+
 namespace {
 
 // The length of the terminal text once a trimming append has put its text in.
@@ -11,6 +15,187 @@ long long TrimmedLength(long long limit) {
 
 }  // namespace
 
+COmbrixtp2View::COmbrixtp2View() : m_settingsPath(SettingsFilePath()) {}
+
+COmbrixtp2View::~COmbrixtp2View() = default;
+
+void COmbrixtp2View::SetDocument(COmbrixtp2Doc* document) {
+    m_pDocument = document;
+    m_lineSender = document;
+    if (document != nullptr) {
+        document->SetView(this);
+    }
+}
+
+int COmbrixtp2View::OnCreate() {
+    m_edit.LimitText(EditControl::kDefaultLimit);
+    Invalidate();
+    return 0;
+}
+
+void COmbrixtp2View::OnInitialUpdate() {
+    Invalidate();
+    if (!m_bDropTargetRegistered && m_host != nullptr) {
+        m_bDropTargetRegistered = m_host->RegisterDropTarget();
+    }
+    LoadFont();
+    m_edit.LimitText(kTerminalLimit);
+    if (m_host != nullptr) {
+        m_host->SetTimer(kReopenTimerId, kReopenPeriodMs);
+    }
+}
+
+void COmbrixtp2View::OnTimer([[maybe_unused]] unsigned nIDEvent) {
+    if (m_pDocument != nullptr) {
+        m_pDocument->OnUsbOpen();
+    }
+}
+
+void COmbrixtp2View::SetWindowText(std::string text) {
+    m_edit.SetWindowText(std::move(text));
+    Invalidate();
+}
+
+void COmbrixtp2View::LoadFont() {
+    m_font.reset();
+    if (m_host != nullptr) {
+        m_font = LoadFontSettings(m_host->Fonts(), m_settingsPath);
+        m_host->SetFont(m_font.get());
+    }
+}
+
+void COmbrixtp2View::OnToolFont() {
+    if (m_host == nullptr) {
+        return;
+    }
+    FontFactory& fonts = m_host->Fonts();
+    std::optional<LogFont> current;
+    if (m_font) {
+        current = fonts.RecordOf(*m_font);
+    }
+    const std::optional<FontChoice> choice =
+        m_host->Dialogs().ChooseFont(current ? &*current : nullptr);
+    if (!choice) {
+        return;
+    }
+    m_font.reset();
+    m_font = fonts.CreateFontIndirect(choice->record);
+    m_host->SetFont(m_font.get());
+    if (m_font) {
+        WriteFontSettings(choice->record, choice->pointSize, m_settingsPath);
+    }
+}
+
+void COmbrixtp2View::OnFileTransfer() {
+    if (m_host == nullptr) {
+        return;
+    }
+    if (const std::optional<std::string> path = m_host->Dialogs().ChooseFileToSend()) {
+        TransferFile(*path);
+    }
+}
+
+void COmbrixtp2View::OnReceiveFile() {
+    if (m_host == nullptr) {
+        return;
+    }
+    if (const std::optional<std::string> path = m_host->Dialogs().ChooseReceiveFile()) {
+        EchoLine(*path);
+        if (m_pDocument != nullptr) {
+            m_pDocument->SetReceivePath(*path);
+        }
+    }
+}
+
+// Echoes the path, then sends the file; returns once it has been sent or has failed.
+void COmbrixtp2View::TransferFile(const std::string& path) {
+    EchoLine(path);
+    if (m_pDocument != nullptr) {
+        m_pDocument->SetSendPath(path);
+        m_pDocument->OpenAndTransfer();
+    }
+}
+
+unsigned COmbrixtp2View::OnDragEnter([[maybe_unused]] const DropData& data,
+                                     [[maybe_unused]] unsigned keyState) {
+    return DROPEFFECT_NONE;
+}
+
+unsigned COmbrixtp2View::OnDragOver([[maybe_unused]] const DropData& data, unsigned keyState) {
+    const bool control = (keyState & MK_CONTROL) != 0;
+    const bool shift = (keyState & MK_SHIFT) != 0;
+    if (control && shift) {
+        return DROPEFFECT_LINK;
+    }
+    return shift && !control ? DROPEFFECT_MOVE : DROPEFFECT_COPY;
+}
+
+void COmbrixtp2View::OnDragLeave() {}
+
+bool COmbrixtp2View::OnDrop(const DropData& data, [[maybe_unused]] unsigned dropEffect) {
+    OnDragLeave();
+    if (!data.files) {
+        return false;
+    }
+    for (const std::string& path : *data.files) {
+        TransferFile(path);
+    }
+    return true;
+}
+
+bool COmbrixtp2View::HasSelection() const {
+    const Selection sel = m_edit.GetSel();
+    return sel.start != sel.end;
+}
+
+bool COmbrixtp2View::CanPaste() const {
+    return m_host != nullptr && m_host->IsClipboardTextAvailable();
+}
+
+void COmbrixtp2View::OnEditCopy() {
+    if (!HasSelection() || m_host == nullptr) {
+        return;
+    }
+    const Selection sel = m_edit.GetSel();
+    m_host->SetClipboardText(m_edit.GetWindowText().substr(sel.start, sel.end - sel.start));
+}
+
+void COmbrixtp2View::OnEditCut() {
+    if (!HasSelection() || m_host == nullptr) {
+        return;
+    }
+    OnEditCopy();
+    m_edit.ReplaceSel({}, true);
+    Invalidate();
+}
+
+void COmbrixtp2View::OnEditPaste() {
+    if (!CanPaste()) {
+        return;
+    }
+    std::string text = m_host->GetClipboardText();
+    text.resize(std::min(text.size(), text.find('\0')));
+    const Selection sel = m_edit.GetSel();
+    const long long kept = m_edit.GetWindowTextLength() - (sel.end - sel.start);
+    const auto room = static_cast<std::size_t>(std::max(0LL, m_edit.GetLimitText() - kept));
+    if (text.size() > room) {
+        text.resize(CharacterStart(text, room));
+    }
+    m_edit.ReplaceSel(text, true);
+    Invalidate();
+}
+
+void COmbrixtp2View::OnEditUndo() {
+    m_edit.Undo();
+    Invalidate();
+}
+
+void COmbrixtp2View::Invalidate() {
+    if (m_host != nullptr) {
+        m_host->Invalidate();
+    }
+}
+
 void COmbrixtp2View::AppendOutput(std::string text) {
     const std::string_view shown = MakeRoomFor(text);
     const int end = m_edit.GetWindowTextLength();
@@ -18,12 +203,14 @@ void COmbrixtp2View::AppendOutput(std::string text) {
     m_edit.ReplaceSel(shown, false);
     m_nInputStart = m_edit.GetSel().start;
     m_edit.SetModify(false);
+    Invalidate();
 }
 
 void COmbrixtp2View::EchoLine(std::string text) {
     m_edit.ReplaceSel(text, false);
     m_edit.ReplaceSel("\r\n", false);
     m_edit.SetModify(true);
+    Invalidate();
 }
 
 void COmbrixtp2View::HandleKeyDown(const KeyEvent& key) {
@@ -31,9 +218,40 @@ void COmbrixtp2View::HandleKeyDown(const KeyEvent& key) {
         return;
     }
     OnKeyDown(key.nChar, key.nRepCnt, key.nFlags);
-    for (const char ch : key.chars) {
-        m_edit.ProcessChar(ch);
+    ProcessChars(key.chars);
+    Invalidate();
+}
+
+// The control's handling of the characters a key produced, a whole character at a time.
+void COmbrixtp2View::ProcessChars(std::string_view chars) {
+    for (std::size_t i = 0; i < chars.size();) {
+        const int length = DecodeChar(chars, i).length;
+        if (chars[i] == '\b') {
+            EraseCharacterBeforeCaret();
+        } else if (length == 1) {
+            m_edit.ProcessChar(chars[i]);
+        } else {
+            const Selection sel = m_edit.GetSel();
+            const long long kept = m_edit.GetWindowTextLength() - (sel.end - sel.start);
+            if (kept + length <= m_edit.GetLimitText()) {
+                for (int k = 0; k < length; ++k) {
+                    m_edit.ProcessChar(chars[i + k]);
+                }
+            }
+        }
+        i += static_cast<std::size_t>(length);
     }
+}
+
+// Backspace: the selection goes, or else the whole character before the caret.
+void COmbrixtp2View::EraseCharacterBeforeCaret() {
+    const Selection sel = m_edit.GetSel();
+    if (sel.start == sel.end && sel.start > 0) {
+        const std::size_t start =
+            CharacterStart(m_edit.GetWindowText(), static_cast<std::size_t>(sel.start - 1));
+        m_edit.SetSel(static_cast<int>(start), sel.end);
+    }
+    m_edit.ProcessChar('\b');
 }
 
 void COmbrixtp2View::HandleKeyUp(const KeyEvent& key) {
@@ -50,7 +268,7 @@ void COmbrixtp2View::OnKeyDown(unsigned nChar, [[maybe_unused]] unsigned nRepCnt
     } else {
         StartLineAtEnd();
     }
-    m_edit.ProcessKeyDown(nChar);
+    ProcessKeyDown(nChar);
 }
 
 void COmbrixtp2View::OnKeyUp(unsigned nChar, [[maybe_unused]] unsigned nRepCnt,
@@ -81,6 +299,21 @@ void COmbrixtp2View::StartLineAtEnd() {
     }
 }
 
+// The control's own handling of a key, then the caret moved off the inside of a character:
+// Right to the character's end, every other key to its start.
+void COmbrixtp2View::ProcessKeyDown(unsigned nChar) {
+    m_edit.ProcessKeyDown(nChar);
+    const Selection sel = m_edit.GetSel();
+    if (sel.start != sel.end) {
+        return;
+    }
+    const std::string& text = m_edit.GetWindowText();
+    const auto caret = static_cast<std::size_t>(sel.start);
+    const std::size_t snapped =
+        nChar == VK_RIGHT ? CharacterEnd(text, caret) : CharacterStart(text, caret);
+    m_edit.SetSel(static_cast<int>(snapped), static_cast<int>(snapped));
+}
+
 // Trims the front of the terminal text when `text` would pass the limit, and returns the part
 // of `text` that is to be shown: all of it, unless it alone is longer than a trimmed terminal.
 std::string_view COmbrixtp2View::MakeRoomFor(std::string_view text) {
@@ -93,10 +326,12 @@ std::string_view COmbrixtp2View::MakeRoomFor(std::string_view text) {
     }
     const long long trimmed = TrimmedLength(limit);
     if (incoming > trimmed) {
+        m_nTrimmedTotal += static_cast<long long>(old.size());
         m_edit.SetWindowText(std::string());
         return text.substr(static_cast<std::size_t>(incoming - trimmed));
     }
-    const long long keptOld = trimmed - incoming;
-    m_edit.SetWindowText(old.substr(old.size() - static_cast<std::size_t>(keptOld)));
+    const auto keptOld = static_cast<std::size_t>(trimmed - incoming);
+    m_nTrimmedTotal += static_cast<long long>(old.size() - keptOld);
+    m_edit.SetWindowText(old.substr(old.size() - keptOld));
     return text;
 }
