@@ -1,0 +1,95 @@
+#include "shell/frame_key_filter.h"
+
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QWidget>
+
+#include "resources/accelerators.h"
+
+namespace {
+
+std::optional<AccelKey> ToAccelKey(int key) {
+    switch (key) {
+        case Qt::Key_Backspace:
+            return AccelKey::Backspace;
+        case Qt::Key_Delete:
+            return AccelKey::Delete;
+        case Qt::Key_Insert:
+            return AccelKey::Insert;
+        case Qt::Key_F6:
+            return AccelKey::F6;
+        default:
+            break;
+    }
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) {
+        return static_cast<AccelKey>(key);  // the letters carry their upper-case codes
+    }
+    return std::nullopt;
+}
+
+std::optional<unsigned> ToAccelModifiers(Qt::KeyboardModifiers modifiers) {
+    if (modifiers & Qt::MetaModifier) {
+        return std::nullopt;
+    }
+    unsigned bits = kNoModifier;
+    bits |= (modifiers & Qt::ShiftModifier) ? kShift : 0U;
+    bits |= (modifiers & Qt::ControlModifier) ? kControl : 0U;
+    bits |= (modifiers & Qt::AltModifier) ? kAlt : 0U;
+    return bits;
+}
+
+bool IsLockKey(int key) {
+    return key == Qt::Key_CapsLock || key == Qt::Key_NumLock || key == Qt::Key_ScrollLock ||
+           key == Qt::Key_Kana_Lock;
+}
+
+}  // namespace
+
+std::optional<unsigned> AcceleratorCommand(const QKeyEvent& event) {
+    const auto key = ToAccelKey(event.key());
+    const auto modifiers = ToAccelModifiers(event.modifiers());
+    if (!key || !modifiers) {
+        return std::nullopt;
+    }
+    return FindAccelerator(*key, *modifiers);
+}
+
+FrameKeyFilter::FrameKeyFilter(const QWidget& frame, std::function<void(unsigned)> onCommand,
+                               std::function<void()> onLockKey)
+    : m_frame(frame), m_onCommand(std::move(onCommand)), m_onLockKey(std::move(onLockKey)) {}
+
+bool FrameKeyFilter::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress &&
+        type != QEvent::KeyRelease) {
+        return false;
+    }
+    if (!IsInFrame(watched)) {
+        return false;
+    }
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (type == QEvent::KeyRelease) {
+        if (IsLockKey(key->key())) {
+            m_onLockKey();
+        }
+        return false;
+    }
+    const auto command = AcceleratorCommand(*key);
+    if (!command) {
+        return false;
+    }
+    if (type == QEvent::ShortcutOverride) {
+        // Claimed here, the key reaches no shortcut (no menu title's mnemonic), and comes back
+        // as a key press.
+        key->accept();
+        return true;
+    }
+    m_onCommand(*command);
+    return true;
+}
+
+bool FrameKeyFilter::IsInFrame(QObject* watched) const {
+    const auto* widget = qobject_cast<const QWidget*>(watched);
+    return widget != nullptr && widget->window() == &m_frame &&
+           qobject_cast<const QMenuBar*>(widget) == nullptr;
+}

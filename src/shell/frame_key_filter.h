@@ -1,0 +1,38 @@
+#pragma once
+// The keys of the main frame, seen before anything else sees them: the accelerator table, and
+// the lock keys for the status bar's indicator panes.
+//
+// A key combination in the accelerator table becomes its command and goes no further: not to
+// the menu bar (Alt+O opens a file, although "T&ool" is underlined at O) and not to the
+// terminal. Every other key, Ctrl combinations included, goes on as usual. Keys in other
+// windows (a dialog, an open menu) and in the menu bar's own keyboard mode are left alone.
+
+#include <QObject>
+
+#include <functional>
+#include <optional>
+
+class QKeyEvent;
+class QWidget;
+
+// The command of the accelerator that `event` presses; none when the table has no entry for
+// its key and exact modifiers (Shift, Ctrl, Alt; a key with the Meta key held matches none).
+std::optional<unsigned> AcceleratorCommand(const QKeyEvent& event);
+
+class FrameKeyFilter : public QObject {
+  public:
+    // Watches the keys of every widget in `frame`'s window once installed on the application.
+    // `onCommand` carries out an accelerator's command; `onLockKey` runs when a lock key
+    // (Caps Lock, Num Lock, Scroll Lock, Kana) is released there.
+    FrameKeyFilter(const QWidget& frame, std::function<void(unsigned)> onCommand,
+                   std::function<void()> onLockKey);
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    bool IsInFrame(QObject* watched) const;
+
+    const QWidget& m_frame;
+    std::function<void(unsigned)> m_onCommand;
+    std::function<void()> m_onLockKey;
+};

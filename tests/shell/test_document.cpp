@@ -1,0 +1,198 @@
+// The document as the user meets it: start-up, New, Open, Save and Save As, the caption, the
+// recent-file list across runs, and leaving without being asked anything.
+
+#include <QFileInfo>
+#include <QMenu>
+
+#include "app_fixture.h"
+
+namespace {
+
+constexpr const char* kOpened = "\r\nUSB Opened\r\n";
+
+using DocumentTest = AppFixture;
+
+TEST_F(DocumentTest, StartWithDevicePresentShowsTheLinkOpenedBeforeTheWindow) {
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(Text(), kOpened);
+    EXPECT_TRUE(Document().IsLinkOpen());
+    EXPECT_TRUE(Frame().isVisible());
+    EXPECT_EQ(Caption(), kUntitled + kCaptionEnd);
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+TEST_F(DocumentTest, StartWithoutDeviceShowsAnEmptyTerminal) {
+    link_double::SetDefaultResult(link_double::Fn::Init, 0);
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(Text(), "");
+    EXPECT_FALSE(Document().IsLinkOpen());
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+TEST_F(DocumentTest, NewWhileOpenEmptiesTheTerminalAndKeepsTheLink) {
+    ASSERT_TRUE(Start());
+    View().AppendOutput("device text\r\n");
+    const auto opens = link_double::CallCount(link_double::Fn::Open);
+
+    app->OnFileNew();
+    EXPECT_EQ(Text(), "");
+    EXPECT_TRUE(Document().IsLinkOpen());
+    EXPECT_EQ(link_double::CallCount(link_double::Fn::Open), opens);
+    EXPECT_EQ(Caption(), kUntitled + kCaptionEnd);
+}
+
+TEST_F(DocumentTest, NewWhileClosedOpensTheLinkAfterEmptying) {
+    ASSERT_TRUE(Start());
+    Document().OnUsbClose();
+    ASSERT_TRUE(WaitFor([this] { return !Document().IsReceiverRunning(); }));
+    EXPECT_NE(Text().find("USB Closed"), std::string::npos);
+
+    app->OnFileNew();
+    EXPECT_EQ(Text(), kOpened);
+    EXPECT_TRUE(Document().IsLinkOpen());
+}
+
+TEST_F(DocumentTest, SaveOfAnEmptyTerminalWritesAnEmptyFileAndNamesTheDocument) {
+    link_double::SetDefaultResult(link_double::Fn::Init, 0);
+    ASSERT_TRUE(Start());
+    dialogs.saveAnswers = {Path("empty.txt")};
+
+    app->GetDocumentShell()->OnFileSave();  // untitled: asks for a name
+    EXPECT_EQ(dialogs.proposals, QStringList{kUntitled});
+    ASSERT_TRUE(QFileInfo::exists(Path("empty.txt")));
+    EXPECT_EQ(QFileInfo(Path("empty.txt")).size(), 0);
+    EXPECT_EQ(Caption(), "empty.txt" + kCaptionEnd);
+    EXPECT_EQ(app->GetRecentFiles().Entries(),
+              std::vector<std::string>{Path("empty.txt").toStdString()});
+}
+
+TEST_F(DocumentTest, SaveWritesTheTextExactlyAndAgainWithoutAsking) {
+    ASSERT_TRUE(Start());
+    dialogs.saveAnswers = {Path("log.txt")};
+    app->GetDocumentShell()->OnFileSaveAs();
+    EXPECT_EQ(ReadFile(Path("log.txt")), QByteArray(kOpened));
+
+    View().AppendOutput(std::string("\xff\x01 bytes\r\n", 9));
+    app->GetDocumentShell()->OnFileSave();
+    EXPECT_EQ(dialogs.proposals.size(), 1);  // the file exists: no dialog this time
+    EXPECT_EQ(ReadFile(Path("log.txt")), QByteArray(kOpened) + QByteArray("\xff\x01 bytes\r\n", 9));
+
+    dialogs.saveAnswers = {std::nullopt};  // Save As cancelled: nothing changes
+    app->GetDocumentShell()->OnFileSaveAs();
+    EXPECT_EQ(dialogs.proposals.last(), Path("log.txt"));
+    EXPECT_EQ(Caption(), "log.txt" + kCaptionEnd);
+}
+
+TEST_F(DocumentTest, SaveThatFailsReportsAndKeepsTheName) {
+    ASSERT_TRUE(Start());
+    dialogs.saveAnswers = {Path("missing-dir/log.txt")};
+    app->GetDocumentShell()->OnFileSaveAs();
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages[0].contains("missing-dir/log.txt"));
+    EXPECT_EQ(Caption(), kUntitled + kCaptionEnd);
+    EXPECT_TRUE(app->GetRecentFiles().Entries().empty());
+}
+
+TEST_F(DocumentTest, OpenOfAnEmptyFileKeepsTheTextAndTakesTheName) {
+    ASSERT_TRUE(Start());
+    dialogs.openAnswers = {WriteFile("empty.log", {})};
+    app->OnFileOpen();
+    EXPECT_EQ(dialogs.openAsked, 1);
+    EXPECT_EQ(Text(), kOpened);
+    EXPECT_EQ(Caption(), "empty.log" + kCaptionEnd);
+}
+
+TEST_F(DocumentTest, OpenLoadsTheLargestFileWholeAndRefusesOneByteMore) {
+    ASSERT_TRUE(Start());
+    const QByteArray largest(1048575, 'x');
+    ASSERT_TRUE(app->OpenDocumentFile(WriteFile("largest.txt", largest)));
+    EXPECT_EQ(Text().size(), 1048575U);  // the typing limit does not bind a loaded file
+    EXPECT_EQ(Caption(), "largest.txt" + kCaptionEnd);
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+
+    EXPECT_FALSE(app->OpenDocumentFile(WriteFile("too-large.txt", largest + "y")));
+    EXPECT_EQ(dialogs.messages, QStringList{"ﾌｧｲﾙが大きすぎて開けません。"});
+    EXPECT_EQ(Text(), "");  // a new document: emptied, and the open link stays open
+    EXPECT_EQ(Caption(), kUntitled + kCaptionEnd);
+    EXPECT_TRUE(Document().IsLinkOpen());
+}
+
+TEST_F(DocumentTest, OpenOfAMissingFileChangesNothing) {
+    ASSERT_TRUE(Start());
+    dialogs.openAnswers = {Path("missing.txt")};
+    app->OnFileOpen();
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages[0].contains("missing.txt"));
+    EXPECT_EQ(Text(), kOpened);
+    EXPECT_EQ(Caption(), kUntitled + kCaptionEnd);
+
+    dialogs.openAnswers = {std::nullopt};  // cancelled
+    app->OnFileOpen();
+    EXPECT_EQ(dialogs.messages.size(), 1);
+}
+
+TEST_F(DocumentTest, FileOnTheCommandLineIsLoadedWithoutANewDocument) {
+    const QString path = WriteFile("session.txt", "saved\r\ntext\r\n");
+    ASSERT_TRUE(StartWithFile(path));
+    EXPECT_EQ(Text(), "saved\r\ntext\r\n");
+    EXPECT_EQ(Caption(), "session.txt" + kCaptionEnd);
+    EXPECT_EQ(link_double::CallCount(link_double::Fn::Init), 0U);  // no new-document step
+    EXPECT_EQ(app->GetRecentFiles().Entries(), std::vector<std::string>{path.toStdString()});
+}
+
+TEST_F(DocumentTest, FileOnTheCommandLineThatCannotBeLoadedEndsTheProgram) {
+    EXPECT_FALSE(StartWithFile(Path("missing.txt")));
+    EXPECT_EQ(dialogs.messages.size(), 1);
+
+    Restart();
+    EXPECT_FALSE(StartWithFile(WriteFile("big.txt", QByteArray(1048576, 'x'))));
+    EXPECT_EQ(dialogs.messages.last(), "ﾌｧｲﾙが大きすぎて開けません。");
+}
+
+TEST_F(DocumentTest, RecentFilesAreKeptAcrossRuns) {
+    ASSERT_TRUE(Start());
+    const QString first = WriteFile("first.txt", "1");
+    const QString second = WriteFile("second.txt", "2");
+    ASSERT_TRUE(app->OpenDocumentFile(first));
+    ASSERT_TRUE(app->OpenDocumentFile(second));
+
+    Restart();
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(app->GetRecentFiles().Entries(),
+              (std::vector<std::string>{second.toStdString(), first.toStdString()}));
+
+    // The newest entry reopens its file.
+    app->OnOpenRecentFile(1);
+    EXPECT_EQ(Text(), "1");
+    EXPECT_EQ(Caption(), "first.txt" + kCaptionEnd);
+
+    // An entry whose file is gone is reported and leaves the list.
+    QFile::remove(second);
+    app->OnOpenRecentFile(1);
+    EXPECT_EQ(dialogs.messages.size(), 1);
+    EXPECT_EQ(app->GetRecentFiles().Entries(), std::vector<std::string>{first.toStdString()});
+}
+
+TEST_F(DocumentTest, ExitWithUnsentTextAsksNothing) {
+    ASSERT_TRUE(Start());
+    View().HandleKeyDown({'A', "a"});
+    View().HandleKeyDown({'B', "b"});
+    ASSERT_TRUE(View().GetEditCtrl().GetModify());
+
+    app->OnAppExit();
+    EXPECT_FALSE(Frame().isVisible());
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+    EXPECT_TRUE(dialogs.proposals.isEmpty());
+}
+
+TEST_F(DocumentTest, ClosingEndsTheLinkAndTheReceiverPromptly) {
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(Document().IsReceiverRunning());
+    app->OnAppExit();
+    const auto before = std::chrono::steady_clock::now();
+    app.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));
+    EXPECT_GE(link_double::CallCount(link_double::Fn::Close), 1U);
+}
+
+}  // namespace
