@@ -27,6 +27,14 @@ void COmbrixtp2View::SetDocument(COmbrixtp2Doc* document) {
     }
 }
 
+void COmbrixtp2View::SetHost(ViewHost* host) {
+    if (host != m_host) {
+        m_font.reset();
+        m_bDropTargetRegistered = false;
+    }
+    m_host = host;
+}
+
 int COmbrixtp2View::OnCreate() {
     m_edit.LimitText(EditControl::kDefaultLimit);
     Invalidate();

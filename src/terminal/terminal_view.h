@@ -80,8 +80,10 @@ class COmbrixtp2View : public TerminalOutput {
 
     // The window's services; the window sets itself when it is made and null when it goes.
     // Without a host the view keeps its text and sends lines, but has no font, timer, drop
-    // target, dialogs or clipboard.
-    void SetHost(ViewHost* host) { m_host = host; }
+    // target, dialogs or clipboard. A new host (or none) ends what the old one provided: the
+    // font it made is released and the drop target is registered anew at the next initial
+    // update.
+    void SetHost(ViewHost* host);
 
     // The settings file that the font is read from and written to.
     void SetSettingsPath(std::string path) { m_settingsPath = std::move(path); }

@@ -1,0 +1,551 @@
+#include "terminal/qt/terminal_window.h"
+
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyleHints>
+#include <QUrl>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "terminal/qt/key_translation.h"
+#include "terminal/qt/qt_terminal_dialogs.h"
+#include "terminal/qt/terminal_print.h"
+#include "terminal/qt/text_painting.h"
+#include "terminal/utf8_text.h"
+
+namespace {
+
+constexpr int kMargin = 2;      // pixels between the text and the window's sides
+constexpr int kCaretWidth = 2;  // pixels
+constexpr int kSlowestFrameMs = 40;
+constexpr int kFastestFrameMs = 4;
+
+unsigned KeyStateOf(Qt::KeyboardModifiers modifiers) {
+    unsigned keyState = 0;
+    if (modifiers & Qt::ShiftModifier) {
+        keyState |= MK_SHIFT;
+    }
+    if (modifiers & Qt::ControlModifier) {
+        keyState |= MK_CONTROL;
+    }
+    return keyState;
+}
+
+// The dragged data as the view sees it: a file list when every URL in it is a local file.
+DropData DropDataOf(const QMimeData* data) {
+    if (data == nullptr || !data->hasUrls()) {
+        return {};
+    }
+    std::vector<std::string> paths;
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile()) {
+            return {};
+        }
+        paths.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+    }
+    if (paths.empty()) {
+        return {};
+    }
+    return DropData{std::move(paths)};
+}
+
+// Shows the view's drop effect, or the one the source proposes when it does not allow that.
+void ApplyDropEffect(QDropEvent& event, unsigned effect) {
+    const Qt::DropAction action = effect == DROPEFFECT_LINK   ? Qt::LinkAction
+                                  : effect == DROPEFFECT_MOVE ? Qt::MoveAction
+                                                              : Qt::CopyAction;
+    if (event.possibleActions() & action) {
+        event.setDropAction(action);
+        event.accept();
+    } else {
+        event.acceptProposedAction();
+    }
+}
+
+bool IsWordCharacter(char32_t ch) {
+    return ch == '_' || QChar::isLetterOrNumber(ch);
+}
+
+// The word around `position` of `text`, or the one character there when it is no word's.
+Selection WordAt(const std::string& text, int position) {
+    const auto size = static_cast<int>(text.size());
+    const auto isWordAt = [&](int at) {
+        return at < size &&
+               IsWordCharacter(DecodeChar(text, static_cast<std::size_t>(at)).codePoint);
+    };
+    const auto previous = [&](int at) {
+        return static_cast<int>(CharacterStart(text, static_cast<std::size_t>(at - 1)));
+    };
+    int start = position;
+    int end = position;
+    if (!isWordAt(position) && position > 0 && isWordAt(previous(position))) {
+        start = previous(position);  // just past a word's end: that word
+        end = start;
+    }
+    if (!isWordAt(end)) {
+        const bool lineBreak = end < size && (text[end] == '\r' || text[end] == '\n');
+        if (end < size && !lineBreak) {
+            end += DecodeChar(text, static_cast<std::size_t>(end)).length;
+        }
+        return Selection{start, end};
+    }
+    while (start > 0 && isWordAt(previous(start))) {
+        start = previous(start);
+    }
+    while (isWordAt(end)) {
+        end += DecodeChar(text, static_cast<std::size_t>(end)).length;
+    }
+    return Selection{start, end};
+}
+
+}  // namespace
+
+TerminalWindow::TerminalWindow(COmbrixtp2View& view, QWidget* parent)
+    : QAbstractScrollArea(parent),
+      m_view(view),
+      m_dialogs(std::make_unique<QtTerminalDialogs>(this)),
+      m_printer(QPrinter::HighResolution) {
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    viewport()->setCursor(Qt::IBeamCursor);
+
+    m_frameTimer.setSingleShot(true);
+    m_frameTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_frameTimer, &QTimer::timeout, this, [this] { DrawFrame(); });
+    if (const QScreen* screen = QGuiApplication::primaryScreen();
+        screen != nullptr && screen->refreshRate() > 0) {
+        m_frameInterval = std::clamp(static_cast<int>(1000 / screen->refreshRate()),
+                                     kFastestFrameMs, kSlowestFrameMs);
+    }
+    m_sinceFrame.start();
+    const int flashTime = QGuiApplication::styleHints()->cursorFlashTime();
+    if (flashTime > 0) {
+        m_blinkTimer.setInterval(flashTime / 2);
+        connect(&m_blinkTimer, &QTimer::timeout, this, [this] {
+            m_caretOn = !m_caretOn;
+            viewport()->update(CaretRect().toAlignedRect());
+        });
+    }
+
+    ApplyFont(font());
+    m_view.SetHost(this);
+    m_view.OnCreate();
+}
+
+TerminalWindow::~TerminalWindow() {
+    m_view.SetHost(nullptr);
+}
+
+void TerminalWindow::SetDialogs(std::unique_ptr<TerminalDialogs> dialogs) {
+    m_dialogs = std::move(dialogs);
+}
+
+// ---- Printing ----
+
+bool TerminalWindow::Print(QPrinter& printer) {
+    return PrintTerminalText(m_view.GetEditCtrl().GetWindowText(), m_font, logicalDpiY(), printer);
+}
+
+void TerminalWindow::OnFilePrint() {
+    QPrintDialog dialog(&m_printer, this);
+    if (dialog.exec() == QDialog::Accepted) {
+        Print(m_printer);
+    }
+}
+
+void TerminalWindow::OnFilePrintDirect() {
+    Print(m_printer);
+}
+
+void TerminalWindow::OnFilePrintPreview() {
+    QPrintPreviewDialog dialog(&m_printer, this);
+    connect(&dialog, &QPrintPreviewDialog::paintRequested, this,
+            [this](QPrinter* printer) { Print(*printer); });
+    dialog.exec();
+}
+
+// ---- ViewHost ----
+
+void TerminalWindow::Invalidate() {
+    if (!m_frameTimer.isActive()) {
+        const auto sinceFrame = static_cast<int>(std::min<qint64>(m_sinceFrame.elapsed(), 1000));
+        m_frameTimer.start(std::max(0, m_frameInterval - sinceFrame));
+    }
+}
+
+void TerminalWindow::SetTimer(unsigned id, unsigned elapseMs) {
+    const auto running = m_timers.find(id);
+    if (running != m_timers.end()) {
+        killTimer(running->second);
+        m_timers.erase(running);
+    }
+    if (const int qtId = startTimer(static_cast<int>(elapseMs)); qtId != 0) {
+        m_timers[id] = qtId;
+    }
+}
+
+bool TerminalWindow::RegisterDropTarget() {
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    m_dropTargetRegistered = true;
+    return true;
+}
+
+void TerminalWindow::SetFont(const Font* font) {
+    const auto* qtFont = dynamic_cast<const QtFont*>(font);
+    ApplyFont(qtFont != nullptr ? qtFont->GetQFont() : QWidget::font());
+}
+
+bool TerminalWindow::IsClipboardTextAvailable() const {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    return data != nullptr && data->hasText();
+}
+
+std::string TerminalWindow::GetClipboardText() const {
+    return QGuiApplication::clipboard()->text().toUtf8().toStdString();
+}
+
+void TerminalWindow::SetClipboardText(const std::string& text) {
+    const std::u32string characters = DecodeText(text);
+    QGuiApplication::clipboard()->setText(
+        QString::fromUcs4(characters.data(), static_cast<qsizetype>(characters.size())));
+}
+
+// ---- Drawing ----
+
+void TerminalWindow::ApplyFont(const QFont& font) {
+    const int topStart = m_layout.GetRow(verticalScrollBar()->value()).start;
+    m_font = font;
+    m_drawingFont = DrawingFont(font);
+    const QFontMetricsF metrics(m_drawingFont, viewport());
+    m_lineHeight = std::max(1.0, std::ceil(metrics.lineSpacing()));
+    m_ascent = metrics.ascent();
+    m_layout.SetMetrics(AdvanceOf(metrics), TabWidthOf(metrics));
+    m_layout.SetWidth(WrapWidth());
+    const std::string text = m_layout.Text();
+    m_layout.Update(text);
+    UpdateScrollBar();
+    verticalScrollBar()->setValue(m_layout.RowOfPosition(topStart));
+    viewport()->update();
+}
+
+void TerminalWindow::DrawFrame() {
+    m_sinceFrame.restart();
+    SyncWithView();
+}
+
+// Brings the rows up to the view's text and selection; when either changed, the caret is
+// scrolled into view.
+void TerminalWindow::SyncWithView() {
+    const EditControl& edit = m_view.GetEditCtrl();
+    const long long trimmed = m_view.GetTrimmedTotal() - m_seenTrimmed;
+    m_seenTrimmed = m_view.GetTrimmedTotal();
+    const bool textChanged = edit.GetWindowText() != m_layout.Text();
+    if (textChanged) {
+        m_layout.Update(edit.GetWindowText(), static_cast<std::size_t>(std::max(trimmed, 0LL)));
+    }
+    const bool selectionChanged = edit.GetSel() != m_shownSel;
+    m_shownSel = edit.GetSel();
+    UpdateScrollBar();
+    if (textChanged || selectionChanged) {
+        ScrollToRow(m_layout.RowOfPosition(CaretPosition()));
+        RestartBlink();
+    }
+    viewport()->update();
+}
+
+void TerminalWindow::UpdateScrollBar() {
+    QScrollBar* bar = verticalScrollBar();
+    const int visible = VisibleRows();
+    bar->setSingleStep(1);
+    bar->setPageStep(visible);
+    bar->setRange(0, std::max(0, m_layout.RowCount() - visible));
+}
+
+void TerminalWindow::ScrollToRow(int row) {
+    QScrollBar* bar = verticalScrollBar();
+    const int visible = VisibleRows();
+    if (row < bar->value()) {
+        bar->setValue(row);
+    } else if (row >= bar->value() + visible) {
+        bar->setValue(row - visible + 1);
+    }
+}
+
+int TerminalWindow::VisibleRows() const {
+    return std::max(1, static_cast<int>(viewport()->height() / m_lineHeight));
+}
+
+double TerminalWindow::WrapWidth() const {
+    return std::max(1, viewport()->width() - 2 * kMargin - kCaretWidth);
+}
+
+// The caret stands at the moving end of a selection the mouse made, else at the selection's
+// end; never past the text as last drawn.
+int TerminalWindow::CaretPosition() const {
+    const int caret = m_shownSel == m_mouseSel ? m_active : m_shownSel.end;
+    return std::min(caret, static_cast<int>(m_layout.Text().size()));
+}
+
+QRectF TerminalWindow::CaretRect() const {
+    const int position = CaretPosition();
+    const int row = m_layout.RowOfPosition(position);
+    const double x = std::min(kMargin + m_layout.XOfPosition(position),
+                              static_cast<double>(viewport()->width() - kCaretWidth));
+    const double top = (row - verticalScrollBar()->value()) * m_lineHeight;
+    return QRectF(x, top, kCaretWidth, m_lineHeight);
+}
+
+void TerminalWindow::paintEvent(QPaintEvent* event) {
+    QPainter painter(viewport());
+    const QRect area = event->rect();
+    painter.fillRect(area, palette().color(QPalette::Base));
+    painter.setFont(m_drawingFont);
+    const RowStyle style{palette().color(QPalette::Text), palette().color(QPalette::Highlight),
+                         palette().color(QPalette::HighlightedText), m_lineHeight, m_ascent};
+    const int size = static_cast<int>(m_layout.Text().size());
+    const Selection selected{std::min(m_shownSel.start, size), std::min(m_shownSel.end, size)};
+    const int first = verticalScrollBar()->value();
+    const int last = std::min(m_layout.RowCount(), first + VisibleRows() + 1);
+    for (int row = first; row < last; ++row) {
+        const double top = (row - first) * m_lineHeight;
+        if (top + m_lineHeight >= area.top() && top <= area.bottom()) {
+            DrawRow(painter, m_layout, row, QPointF(kMargin, top), selected, style);
+        }
+    }
+    if (!m_preedit.isEmpty()) {
+        QFont underlined = m_drawingFont;
+        underlined.setUnderline(true);
+        painter.setFont(underlined);
+        painter.setPen(style.text);
+        const QRectF caret = CaretRect();
+        painter.drawText(QPointF(caret.left(), caret.top() + m_ascent), m_preedit);
+    }
+    if (hasFocus() && m_caretOn) {
+        painter.fillRect(CaretRect(), style.text);
+    }
+}
+
+void TerminalWindow::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    const int topStart = m_layout.GetRow(verticalScrollBar()->value()).start;
+    m_layout.SetWidth(WrapWidth());
+    const std::string text = m_layout.Text();
+    m_layout.Update(text);
+    UpdateScrollBar();
+    verticalScrollBar()->setValue(m_layout.RowOfPosition(topStart));
+}
+
+void TerminalWindow::scrollContentsBy([[maybe_unused]] int dx, [[maybe_unused]] int dy) {
+    viewport()->update();
+}
+
+void TerminalWindow::RestartBlink() {
+    m_caretOn = true;
+    if (hasFocus() && m_blinkTimer.interval() > 0) {
+        m_blinkTimer.start();
+    }
+}
+
+void TerminalWindow::focusInEvent(QFocusEvent* event) {
+    RestartBlink();
+    viewport()->update();
+    QAbstractScrollArea::focusInEvent(event);
+}
+
+void TerminalWindow::focusOutEvent(QFocusEvent* event) {
+    m_blinkTimer.stop();
+    viewport()->update();
+    QAbstractScrollArea::focusOutEvent(event);
+}
+
+// ---- Keys ----
+
+bool TerminalWindow::event(QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+        if (tab && !IsSystemKey(*key)) {
+            keyPressEvent(key);  // before focus moves on to the next widget
+            return true;
+        }
+    }
+    return QAbstractScrollArea::event(event);
+}
+
+void TerminalWindow::keyPressEvent(QKeyEvent* event) {
+    if (IsSystemKey(*event)) {
+        event->ignore();
+        return;
+    }
+    m_view.HandleKeyDown(TranslateKey(*event));
+    event->accept();
+}
+
+void TerminalWindow::keyReleaseEvent(QKeyEvent* event) {
+    if (IsSystemKey(*event)) {
+        event->ignore();
+        return;
+    }
+    if (!event->isAutoRepeat()) {
+        m_view.HandleKeyUp(TranslateKey(*event));
+    }
+    event->accept();
+}
+
+void TerminalWindow::inputMethodEvent(QInputMethodEvent* event) {
+    if (!event->commitString().isEmpty()) {
+        KeyEvent key;
+        key.nChar = VK_PROCESSKEY;
+        key.chars = event->commitString().toUtf8().toStdString();
+        m_view.HandleKeyDown(key);
+        key.chars.clear();
+        m_view.HandleKeyUp(key);
+    }
+    m_preedit = event->preeditString();
+    viewport()->update();
+    event->accept();
+}
+
+QVariant TerminalWindow::inputMethodQuery(Qt::InputMethodQuery query) const {
+    switch (query) {
+        case Qt::ImEnabled:
+            return true;
+        case Qt::ImCursorRectangle:
+            return CaretRect().translated(viewport()->pos()).toAlignedRect();
+        case Qt::ImFont:
+            return m_font;
+        case Qt::ImHints:
+            return static_cast<int>(Qt::ImhMultiLine);
+        default:
+            return QAbstractScrollArea::inputMethodQuery(query);
+    }
+}
+
+// ---- Mouse ----
+
+int TerminalWindow::PositionAt(QPointF point) const {
+    const int row =
+        verticalScrollBar()->value() + static_cast<int>(std::floor(point.y() / m_lineHeight));
+    return m_layout.PositionAt(std::clamp(row, 0, m_layout.RowCount() - 1), point.x() - kMargin);
+}
+
+void TerminalWindow::Select(int anchor, int active) {
+    m_anchor = anchor;
+    m_active = active;
+    m_view.GetEditCtrl().SetSel(anchor, active);
+    m_mouseSel = m_view.GetEditCtrl().GetSel();
+    Invalidate();
+}
+
+void TerminalWindow::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        QAbstractScrollArea::mousePressEvent(event);
+        return;
+    }
+    SyncWithView();
+    const int position = PositionAt(event->position());
+    if (event->modifiers() & Qt::ShiftModifier) {
+        Select(m_shownSel == m_mouseSel ? m_anchor : m_shownSel.start, position);
+    } else {
+        Select(position, position);
+    }
+    m_dragging = true;
+}
+
+void TerminalWindow::mouseMoveEvent(QMouseEvent* event) {
+    if (m_dragging && (event->buttons() & Qt::LeftButton)) {
+        Select(m_anchor, PositionAt(event->position()));
+    }
+}
+
+void TerminalWindow::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        m_dragging = false;
+    }
+}
+
+void TerminalWindow::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        return;
+    }
+    SyncWithView();
+    const Selection word = WordAt(m_layout.Text(), PositionAt(event->position()));
+    Select(word.start, word.end);
+    m_dragging = false;
+}
+
+// ---- Drops ----
+
+void TerminalWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (!m_dropTargetRegistered) {
+        event->ignore();
+        return;
+    }
+    m_view.OnDragEnter(DropDataOf(event->mimeData()), KeyStateOf(event->modifiers()));
+    HandleDrag(event);
+}
+
+void TerminalWindow::dragMoveEvent(QDragMoveEvent* event) {
+    if (!m_dropTargetRegistered) {
+        event->ignore();
+        return;
+    }
+    HandleDrag(event);
+}
+
+// Files are taken with the effect the keys ask for; anything else is refused at once.
+void TerminalWindow::HandleDrag(QDragMoveEvent* event) {
+    const DropData data = DropDataOf(event->mimeData());
+    if (!data.files) {
+        event->ignore();
+        return;
+    }
+    ApplyDropEffect(*event, m_view.OnDragOver(data, KeyStateOf(event->modifiers())));
+}
+
+void TerminalWindow::dragLeaveEvent(QDragLeaveEvent* event) {
+    m_view.OnDragLeave();
+    event->accept();
+}
+
+void TerminalWindow::dropEvent(QDropEvent* event) {
+    const DropData data = DropDataOf(event->mimeData());
+    if (!m_dropTargetRegistered || !data.files) {
+        event->ignore();
+        return;
+    }
+    // The drop asks for the effect once more, as the drag's last move.
+    const unsigned effect = m_view.OnDragOver(data, KeyStateOf(event->modifiers()));
+    if (m_view.OnDrop(data, effect)) {
+        ApplyDropEffect(*event, effect);
+    } else {
+        event->ignore();
+    }
+}
+
+// ---- Timers ----
+
+void TerminalWindow::timerEvent(QTimerEvent* event) {
+    for (const auto& [id, qtId] : m_timers) {
+        if (qtId == event->timerId()) {
+            m_view.OnTimer(id);
+            return;
+        }
+    }
+    QAbstractScrollArea::timerEvent(event);
+}

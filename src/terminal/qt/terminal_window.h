@@ -1,0 +1,148 @@
+#pragma once
+// The terminal's window: a scroll area that draws the view's edit control and turns Qt's
+// events into the view's. It is the view's host (ViewHost): timer, drop target, font, dialogs
+// and clipboard come from here. Every call is made on the UI thread.
+//
+// Drawing. Lines wrap at the window's width (no horizontal scroll bar); the vertical scroll
+// bar scrolls by rows. The caret blinks while the window has the focus; a selection stays
+// visible without it. Whenever the text or the selection changes, the caret is scrolled into
+// view, so new output shows. Changes are drawn at most once per display frame, however many
+// come: a flood of output costs one redraw per frame, and the rows are kept across changes.
+//
+// Keys. A key press is the view's key-down (with the key's characters as UTF-8), its release
+// the key-up; an auto-repeated key gives key-downs only. Keys with Alt, and F10, are left to
+// the main window's menus and accelerators. Tab stays in the terminal. An input method's
+// committed text comes in as one key of code VK_PROCESSKEY.
+//
+// Mouse. A click puts the caret, a drag or a click with Shift selects, a double click selects
+// a word; positions always fall between characters.
+//
+// Drops. Once the view has registered its drop target, drags of local files are accepted,
+// their effect chosen by the view from the keys held; anything else is refused.
+
+#include <QAbstractScrollArea>
+#include <QElapsedTimer>
+#include <QFont>
+#include <QPrinter>
+#include <QTimer>
+
+#include <map>
+#include <memory>
+
+#include "terminal/qt/qt_font.h"
+#include "terminal/terminal_view.h"
+#include "terminal/text_layout.h"
+#include "terminal/view_host.h"
+
+class TerminalWindow : public QAbstractScrollArea, public ViewHost {
+    Q_OBJECT
+
+  public:
+    // Makes the view's window and creates it (the view's OnCreate). The view must outlive the
+    // window; the window is a widget of its own, ready to be a main window's central widget.
+    explicit TerminalWindow(COmbrixtp2View& view, QWidget* parent = nullptr);
+    // The view loses its host, and with it its font.
+    ~TerminalWindow() override;
+
+    TerminalWindow(const TerminalWindow&) = delete;
+    TerminalWindow& operator=(const TerminalWindow&) = delete;
+
+    COmbrixtp2View& View() const { return m_view; }
+
+    // Replaces the file and font dialogs (by default Qt's own).
+    void SetDialogs(std::unique_ptr<TerminalDialogs> dialogs);
+
+    // The font the terminal text is drawn in.
+    const QFont& TerminalFont() const { return m_font; }
+
+    // ---- Printing: the terminal text wrapped to the page width in the terminal font ----
+
+    // Prints the whole text on `printer`, page after page. Returns false when the printer
+    // could not be started.
+    bool Print(QPrinter& printer);
+    // The printer the print commands use, kept from one command to the next (Print Setup may
+    // change it).
+    QPrinter& Printer() { return m_printer; }
+    // Print: Qt's print dialog, then the text on the printer chosen there.
+    void OnFilePrint();
+    // Print directly: the text on Printer(), without a dialog.
+    void OnFilePrintDirect();
+    // Print preview: Qt's preview dialog of the pages, from which they may be printed.
+    void OnFilePrintPreview();
+
+    // ---- ViewHost ----
+
+    void Invalidate() override;
+    void SetTimer(unsigned id, unsigned elapseMs) override;
+    bool RegisterDropTarget() override;
+    FontFactory& Fonts() override { return m_fonts; }
+    void SetFont(const Font* font) override;
+    TerminalDialogs& Dialogs() override { return *m_dialogs; }
+    bool IsClipboardTextAvailable() const override;
+    std::string GetClipboardText() const override;
+    void SetClipboardText(const std::string& text) override;
+
+  protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+
+  private:
+    void ApplyFont(const QFont& font);
+    void DrawFrame();
+    void SyncWithView();
+    void UpdateScrollBar();
+    void ScrollToRow(int row);
+    int VisibleRows() const;
+    double WrapWidth() const;
+    int CaretPosition() const;
+    QRectF CaretRect() const;
+    int PositionAt(QPointF point) const;
+    void Select(int anchor, int active);
+    void RestartBlink();
+    void HandleDrag(QDragMoveEvent* event);
+
+    COmbrixtp2View& m_view;
+    QtFontFactory m_fonts;
+    std::unique_ptr<TerminalDialogs> m_dialogs;
+    QPrinter m_printer;
+
+    QFont m_font;         // the terminal font
+    QFont m_drawingFont;  // the same, as it is drawn
+    double m_lineHeight = 1;
+    double m_ascent = 0;
+    TextLayout m_layout;  // the rows of the text as last drawn
+    Selection m_shownSel;
+    long long m_seenTrimmed = 0;  // the view's trimmed total at the last sync
+
+    QTimer m_frameTimer;  // one pending redraw at a time
+    QElapsedTimer m_sinceFrame;
+    int m_frameInterval = 16;  // milliseconds per display frame
+    QTimer m_blinkTimer;
+    bool m_caretOn = true;
+    QString m_preedit;  // an input method's text not yet committed
+
+    Selection m_mouseSel;  // the selection the mouse made, to tell whether it still stands
+    int m_anchor = 0;      // its fixed end
+    int m_active = 0;      // its moving end, where the caret is drawn
+    bool m_dragging = false;
+
+    bool m_dropTargetRegistered = false;
+    std::map<unsigned, int> m_timers;  // the view's timer ids, with Qt's ids for them
+};
