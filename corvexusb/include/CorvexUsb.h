@@ -6,7 +6,8 @@
  *
  * Backend: chosen by the environment variable KRDTL_LINK when cxInit runs:
  *   "usb" - the default, also when KRDTL_LINK is unset or empty: a real device over libusb,
- *           selected by KRDTL_USB_ID=vvvv:pppp;
+ *           found by its vendor and product id, KRDTL_USB_ID=vvvv:pppp (hexadecimal; default
+ *           1209:000d; a value that is not an id finds no device);
  *   "sim" - the simulated device built into the library (README.md, "The simulated device").
  * Any other name finds no device: cxInit returns 0. A cxInit that chooses another backend than
  * the one before closes the earlier backend's device.
@@ -42,8 +43,8 @@ int cxInit(void);
 /*
  * Opens device `device`. Caller: the UI thread, after a nonzero cxInit; also for a device
  * that an earlier attempt opened and never closed (it is then reopened cleanly: a cxRcv still
- * waiting on the earlier opening returns a negative value, and no frame the device sent before
- * the reopen is delivered).
+ * waiting on the earlier opening returns a negative value, and no frame that reached the library
+ * before the reopen is delivered).
  * Returns 0 when the device is open; nonzero when it could not be opened (the device is then
  * closed): CX_OPEN_ACCESS_DENIED when the device is present but the user may not open it (for
  * a device that appeared less than two seconds ago, while its permissions may still be being

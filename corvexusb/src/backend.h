@@ -6,6 +6,8 @@
 // state itself; the callers hold no lock. A backend starts no thread that outlives a call.
 #pragma once
 
+#include "CorvexUsb.h"
+
 #include <cstdint>
 
 namespace corvexusb {
@@ -24,9 +26,11 @@ class LinkBackend {
 
     // Caller: the UI thread, from cxOpen. Opens the device, or reopens it when it is open
     // already: a Receive waiting on the earlier opening then returns kLinkLost, and nothing the
-    // device queued for the earlier opening is delivered. Returns true when the link is open;
-    // false when no device is present (the link is then closed).
-    virtual bool Open() = 0;
+    // device queued for the earlier opening is delivered. Returns cxOpen's result: 0 when the
+    // link is open; otherwise the link is closed and the result is CX_OPEN_ACCESS_DENIED when
+    // the device is present but the user may not open it (after the grace period that
+    // CorvexUsb.h describes), CX_OPEN_FAILED for every other reason.
+    virtual int Open() = 0;
 
     // Caller: the UI thread, from cxSend, with 4 <= length <= 4096 and `frame` readable for
     // `length` bytes during the call only. Returns `length` when the device took the whole
@@ -35,7 +39,7 @@ class LinkBackend {
     virtual int Send(const std::uint8_t* frame, int length) = 0;
 
     // Caller: the receiver thread, from cxRcv, with capacity >= 1 and `buffer` writable for
-    // `capacity` bytes. Waits for one frame for a bounded time (the sim backend: 100 ms). Returns
+    // `capacity` bytes. Waits for one frame for a bounded time (sim: 100 ms, usb: 50 ms). Returns
     // the frame's whole length with min(length, capacity) bytes stored at `buffer`; 0 when no frame
     // came within the wait; a negative value when the link is not open, or is closed, reopened
     // or lost while it waits.

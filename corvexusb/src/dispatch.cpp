@@ -57,7 +57,7 @@ int cxInit(void) {
 
 int cxOpen(int device) {
     LinkBackend* backend = BackendFor(device);
-    return backend != nullptr && backend->Open() ? 0 : 1;
+    return backend != nullptr ? backend->Open() : CX_OPEN_FAILED;
 }
 
 int cxSend(int device, int length, const void* frame) {

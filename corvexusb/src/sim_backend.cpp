@@ -43,7 +43,7 @@ class ReceiverPresence {
 class SimBackend final : public LinkBackend {
   public:
     bool Init() override;
-    bool Open() override;
+    int Open() override;
     int Send(const std::uint8_t* frame, int length) override;
     int Receive(std::uint8_t* buffer, int capacity) override;
     void Close() override;
@@ -83,16 +83,17 @@ bool SimBackend::Init() {
     return PresentLocked();
 }
 
-bool SimBackend::Open() {
+// The simulated device never refuses the user: it is present or it is not.
+int SimBackend::Open() {
     std::lock_guard lock(mutex_);
     EndSessionLocked();
     if (!PresentLocked()) {
-        return false;
+        return CX_OPEN_FAILED;
     }
     // A fresh session: whatever the device queued for an earlier one is gone.
     model_.Reset();
     linkOpen_ = true;
-    return true;
+    return 0;
 }
 
 int SimBackend::Send(const std::uint8_t* frame, int length) {
