@@ -1,0 +1,131 @@
+// Drags and drops onto the terminal window with real Qt drag events, offscreen.
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+
+#include "gui/terminal_window_fixture.h"
+
+namespace {
+
+// A drag in progress over the terminal: enter, moves and drop go to its viewport, as the
+// window system sends them.
+class Drag {
+  public:
+    Drag(QWidget* viewport, QMimeData* data, Qt::DropActions allowed)
+        : m_viewport(viewport), m_data(data), m_allowed(allowed) {}
+
+    // Returns whether the drag was accepted, and with which action.
+    std::pair<bool, Qt::DropAction> Enter(Qt::KeyboardModifiers keys = {}) {
+        QDragEnterEvent event(Point(), m_allowed, m_data, Qt::LeftButton, keys);
+        QApplication::sendEvent(m_viewport, &event);
+        return {event.isAccepted(), event.dropAction()};
+    }
+    std::pair<bool, Qt::DropAction> Move(Qt::KeyboardModifiers keys = {}) {
+        QDragMoveEvent event(Point(), m_allowed, m_data, Qt::LeftButton, keys);
+        QApplication::sendEvent(m_viewport, &event);
+        return {event.isAccepted(), event.dropAction()};
+    }
+    bool Drop(Qt::KeyboardModifiers keys = {}) {
+        QDropEvent event(QPointF(Point()), m_allowed, m_data, Qt::LeftButton, keys);
+        QApplication::sendEvent(m_viewport, &event);
+        return event.isAccepted();
+    }
+
+  private:
+    QPoint Point() const { return QPoint(m_viewport->width() / 2, m_viewport->height() / 2); }
+
+    QWidget* m_viewport;
+    QMimeData* m_data;
+    Qt::DropActions m_allowed;
+};
+
+QMimeData* FileList(const std::vector<std::string>& paths) {
+    auto* data = new QMimeData;
+    QList<QUrl> urls;
+    for (const std::string& path : paths) {
+        urls.append(QUrl::fromLocalFile(QString::fromStdString(path)));
+    }
+    data->setUrls(urls);
+    return data;
+}
+
+std::string DataFramePayloads() {
+    std::string payloads;
+    for (const link_double::Bytes& frame : link_double::SentFrames()) {
+        if (frame.size() > 4 && frame[2] == 0 && frame[3] == 1) {
+            payloads.append(frame.begin() + 4, frame.end()).append("|");
+        }
+    }
+    return payloads;
+}
+
+TEST_F(TerminalWindowTest, ThreeDroppedFilesAreEchoedAndSentInTheListsOrder) {
+    const std::vector<std::string> paths = {WriteFile("one.txt", "first"),
+                                            WriteFile("two.txt", "second"),
+                                            WriteFile("three.txt", "third")};
+    const std::unique_ptr<QMimeData> data(FileList(paths));
+    Drag drag(window->viewport(), data.get(), Qt::CopyAction | Qt::MoveAction | Qt::LinkAction);
+    view.AppendOutput("> ");
+
+    EXPECT_TRUE(drag.Enter().first);
+    EXPECT_TRUE(drag.Move().first);
+    EXPECT_TRUE(drag.Drop());
+
+    EXPECT_TRUE(Text().ends_with("> " + paths[0] + "\r\n" + paths[1] + "\r\n" + paths[2] + "\r\n"));
+    EXPECT_EQ(DataFramePayloads(), "first|second|third|");
+}
+
+TEST_F(TerminalWindowTest, ADragShowsTheEffectTheKeysAskFor) {
+    const std::unique_ptr<QMimeData> data(FileList({"/tmp/a"}));
+    Drag drag(window->viewport(), data.get(), Qt::CopyAction | Qt::MoveAction | Qt::LinkAction);
+    struct Case {
+        Qt::KeyboardModifiers keys;
+        Qt::DropAction action;
+    };
+    const Case cases[] = {
+        {{}, Qt::CopyAction},
+        {Qt::ControlModifier, Qt::CopyAction},
+        {Qt::ShiftModifier, Qt::MoveAction},
+        {Qt::ControlModifier | Qt::ShiftModifier, Qt::LinkAction},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.keys));
+        EXPECT_EQ(drag.Enter(c.keys), std::make_pair(true, c.action));
+        EXPECT_EQ(drag.Move(c.keys), std::make_pair(true, c.action));
+    }
+    // A source that does not allow linking gets what it proposes.
+    Drag copyOnly(window->viewport(), data.get(), Qt::CopyAction);
+    EXPECT_EQ(copyOnly.Move(Qt::ControlModifier | Qt::ShiftModifier),
+              std::make_pair(true, Qt::CopyAction));
+}
+
+TEST_F(TerminalWindowTest, AnythingButLocalFilesIsRefused) {
+    view.AppendOutput("> ");
+    auto* text = new QMimeData;
+    text->setText("just text");
+    auto* remote = new QMimeData;
+    remote->setUrls({QUrl::fromLocalFile("/tmp/a"), QUrl("https://example.org/b")});
+    const std::unique_ptr<QMimeData> texts(text);
+    const std::unique_ptr<QMimeData> remotes(remote);
+    for (QMimeData* data : {text, remote}) {
+        Drag drag(window->viewport(), data, Qt::CopyAction);
+        EXPECT_FALSE(drag.Enter().first);
+        EXPECT_FALSE(drag.Move().first);
+        EXPECT_FALSE(drag.Drop());
+    }
+    EXPECT_TRUE(Text().ends_with("> "));
+    EXPECT_EQ(DataFramePayloads(), "");
+}
+
+TEST_F(TerminalWindowTest, NothingIsAcceptedBeforeTheDropTargetIsRegistered) {
+    COmbrixtp2View fresh;
+    TerminalWindow unregistered(fresh);
+    const std::unique_ptr<QMimeData> data(FileList({"/tmp/a"}));
+    Drag drag(unregistered.viewport(), data.get(), Qt::CopyAction);
+    EXPECT_FALSE(drag.Enter().first);
+    EXPECT_FALSE(drag.Drop());
+    EXPECT_EQ(fresh.GetEditCtrl().GetWindowText(), "");
+}
+
+}  // namespace
