@@ -75,6 +75,21 @@ QString FaceOf(const LogFont& record) {
     return QString::fromUcs4(face.data(), static_cast<qsizetype>(face.size()));
 }
 
+// A family whose fonts are truly fixed pitch: the system's fixed font when it is one (a
+// "monospace" font may hold double-width characters too), else the first such family listed.
+QString FixedPitchFamily() {
+    const QFont system = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    if (QFontInfo(system).fixedPitch()) {
+        return system.family();
+    }
+    for (const QString& family : QFontDatabase::families()) {
+        if (QFontDatabase::isFixedPitch(family) && QFontInfo(QFont(family)).fixedPitch()) {
+            return family;
+        }
+    }
+    return system.family();
+}
+
 // The face, or the family the record's pitch and family ask for when the face is missing or
 // unknown to the font system.
 void ChooseFamily(QFont& font, const LogFont& record) {
@@ -88,7 +103,7 @@ void ChooseFamily(QFont& font, const LogFont& record) {
         font.setFamily(font.defaultFamily());
     }
     if (fixed && !QFontInfo(font).fixedPitch()) {
-        font.setFamily(QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
+        font.setFamily(FixedPitchFamily());
     }
 }
 

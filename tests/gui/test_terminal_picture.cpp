@@ -1,0 +1,52 @@
+// A picture of the terminal window, offscreen: output, a selection and the caret are drawn.
+// With KRDTL_TERMINAL_PICTURE set, the picture is saved there to be looked at.
+#include <QImage>
+#include <QPalette>
+
+#include <cstdlib>
+
+#include "gui/terminal_window_fixture.h"
+
+namespace {
+
+int CountPixels(const QImage& image, const QRect& area, const QColor& color) {
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            count += image.pixelColor(x, y) == color ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+TEST_F(TerminalWindowTest, APictureShowsOutputASelectionAndTheCaret) {
+    WriteFile("KrdtlUsb.ini", "[Font]\nHeight=-15\nFaceName=DejaVu Sans Mono\n");
+    view.OnInitialUpdate();
+    view.AppendOutput("KRD-TL simulated device ready; type help for commands\r\n");
+    QTest::keyClicks(window, "ver");
+    QTest::keyClick(window, Qt::Key_Return);
+    view.AppendOutput("KRD-TL simulated device, firmware 1.0\r\n");
+    view.AppendOutput(
+        "UTF-8: gr\xC3\xBC\xC3\x9F"
+        "e \xE2\x82\xAC 5 \xE6\x97\xA5\xE6\x9C\xAC; Latin-1: caf\xE9; "
+        "cut: \xE2\x82; control: \x1b[0m\r\n");
+    view.AppendOutput("a long line that wraps at the width of the window: " + std::string(90, '=') +
+                      "\r\n> ");
+    Settle();
+    // Rows: "", "USB Opened", "KRD-TL ... ready ...", "ver", "KRD-TL ... firmware 1.0", ...
+    QTest::mousePress(window->viewport(), Qt::LeftButton, {}, RowPoint(2, 70));
+    QTest::mouseMove(window->viewport(), RowPoint(4, 160));
+    QTest::mouseRelease(window->viewport(), Qt::LeftButton, {}, RowPoint(4, 160));
+    ASSERT_GT(Sel().end, Sel().start);
+    Settle();
+
+    const QImage picture = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect viewport(window->viewport()->geometry());
+    EXPECT_GT(CountPixels(picture, viewport, window->palette().color(QPalette::Highlight)), 500);
+    EXPECT_GT(CountPixels(picture, viewport, window->palette().color(QPalette::Text)), 500);
+    if (const char* path = std::getenv("KRDTL_TERMINAL_PICTURE")) {
+        EXPECT_TRUE(picture.save(path));
+    }
+}
+
+}  // namespace
