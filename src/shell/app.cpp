@@ -1,8 +1,6 @@
 #include "shell/app.h"
 
 #include <QApplication>
-#include <QPrinter>
-#include <QWidget>
 
 #include "link/document.h"
 #include "platform/qt/qt_ui_handoff_driver.h"
@@ -12,6 +10,7 @@
 #include "shell/frame_key_filter.h"
 #include "shell/main_frame.h"
 #include "shell/shell_dialogs.h"
+#include "terminal/qt/terminal_window.h"
 #include "terminal/terminal_view.h"
 
 namespace {
@@ -67,7 +66,7 @@ void COmbrixtp2App::OnFileOpen() {
 }
 
 void COmbrixtp2App::OnFilePrintSetup() {
-    m_dialogs.ShowPrintSetup(m_pMainWnd.get(), GetPrinter());
+    m_dialogs.ShowPrintSetup(m_pMainWnd.get(), m_viewWindow->Printer());
 }
 
 void COmbrixtp2App::OnOpenRecentFile(std::size_t index) {
@@ -104,20 +103,13 @@ bool COmbrixtp2App::OpenDocumentFile(const QString& path) {
     return false;
 }
 
-QPrinter& COmbrixtp2App::GetPrinter() {
-    if (!m_printer) {
-        m_printer = std::make_unique<QPrinter>();
-    }
-    return *m_printer;
-}
-
 void COmbrixtp2App::CreateDocumentAndFrame() {
     m_document = std::make_unique<COmbrixtp2Doc>(m_handoff);
     m_view = std::make_unique<COmbrixtp2View>();
     m_view->SetDocument(m_document.get());
 
     m_pMainWnd = std::make_unique<CMainFrame>(m_router);
-    m_viewWindow = new QWidget;
+    m_viewWindow = new TerminalWindow(*m_view);
     m_pMainWnd->OnCreate(m_viewWindow);
     m_driver = std::make_unique<QtUiHandoffDriver>(m_handoff);
 
@@ -185,6 +177,11 @@ void COmbrixtp2App::BuildViewMap() {
         .OnUpdateCommand(ID_EDIT_COPY, [&view](CommandState& s) { s.enabled = view.CanCopy(); })
         .OnCommand(ID_EDIT_PASTE, [&view] { view.OnEditPaste(); })
         .OnUpdateCommand(ID_EDIT_PASTE, [&view](CommandState& s) { s.enabled = view.CanPaste(); });
+    // Printing is the window's: the terminal text on the printer, by Qt's means.
+    TerminalWindow& window = *m_viewWindow;
+    map.OnCommand(ID_FILE_PRINT, [&window] { window.OnFilePrint(); })
+        .OnCommand(ID_FILE_PRINT_DIRECT, [&window] { window.OnFilePrintDirect(); })
+        .OnCommand(ID_FILE_PRINT_PREVIEW, [&window] { window.OnFilePrintPreview(); });
 }
 
 void COmbrixtp2App::BuildDocumentMap() {

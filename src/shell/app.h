@@ -25,9 +25,8 @@ class COmbrixtp2View;
 class DocumentShell;
 class FrameKeyFilter;
 class QtUiHandoffDriver;
-class QPrinter;
-class QWidget;
 class ShellDialogs;
+class TerminalWindow;
 
 class COmbrixtp2App {
   public:
@@ -49,6 +48,7 @@ class COmbrixtp2App {
     void OnFileNew();
     // Open: asks for a file, then loads it as OpenDocumentFile does.
     void OnFileOpen();
+    // Print Setup: the page and printer options of the printer that printing uses.
     void OnFilePrintSetup();
     // Recent file `index` (0 for the newest): loads it; an entry that cannot be loaded leaves
     // the list.
@@ -66,12 +66,9 @@ class COmbrixtp2App {
     COmbrixtp2Doc* GetDocument() const { return m_document.get(); }
     DocumentShell* GetDocumentShell() const { return m_docShell.get(); }
     COmbrixtp2View* GetView() const { return m_view.get(); }
-    QWidget* GetViewWindow() const { return m_viewWindow; }
+    TerminalWindow* GetViewWindow() const { return m_viewWindow; }
     const CommandRouter& GetRouter() const { return m_router; }
     const RecentFileList& GetRecentFiles() const { return m_recentFiles; }
-    // The printer that Print Setup sets up, made when first needed (finding the printers takes
-    // time that start-up should not spend).
-    QPrinter& GetPrinter();
 
   private:
     void CreateDocumentAndFrame();
@@ -85,7 +82,6 @@ class COmbrixtp2App {
     ShellDialogs& m_dialogs;
     AppSettings m_settings;
     RecentFileList m_recentFiles;
-    std::unique_ptr<QPrinter> m_printer;
 
     // Destroyed from the bottom up: the document before the driver, the view and the frame.
     UiHandoff m_handoff;
@@ -95,7 +91,7 @@ class COmbrixtp2App {
     CommandRouter m_router;
     std::unique_ptr<COmbrixtp2View> m_view;
     std::unique_ptr<CMainFrame> m_pMainWnd;
-    QWidget* m_viewWindow = nullptr;  // owned by the frame
+    TerminalWindow* m_viewWindow = nullptr;  // owned by the frame
     std::unique_ptr<QtUiHandoffDriver> m_driver;
     std::unique_ptr<COmbrixtp2Doc> m_document;
     std::unique_ptr<DocumentShell> m_docShell;

@@ -11,28 +11,27 @@ bool IsSet(const char* name) {
     return value != nullptr && *value != '\0';
 }
 
-bool CanConnectToX(const char* name) {
-    Display* display = XOpenDisplay(name);
-    if (display == nullptr) {
-        return false;
-    }
-    XCloseDisplay(display);
-    return true;
-}
-
 }  // namespace
 
-std::optional<std::string> MissingDisplay() {
+DisplayCheck::DisplayCheck() {
     if (IsSet("QT_QPA_PLATFORM") || IsSet("WAYLAND_DISPLAY")) {
-        return std::nullopt;
+        return;
     }
     if (!IsSet("DISPLAY")) {
-        return "no display to show the window on: set DISPLAY or WAYLAND_DISPLAY (or "
-               "QT_QPA_PLATFORM=offscreen to run without one)";
+        m_missing =
+            "no display to show the window on: set DISPLAY or WAYLAND_DISPLAY (or "
+            "QT_QPA_PLATFORM=offscreen to run without one)";
+        return;
     }
-    const char* display = std::getenv("DISPLAY");
-    if (!CanConnectToX(display)) {
-        return std::string("cannot connect to the X display '") + display + "'";
+    const char* name = std::getenv("DISPLAY");
+    m_display = XOpenDisplay(name);
+    if (m_display == nullptr) {
+        m_missing = std::string("cannot connect to the X display '") + name + "'";
     }
-    return std::nullopt;
+}
+
+DisplayCheck::~DisplayCheck() {
+    if (m_display != nullptr) {
+        XCloseDisplay(m_display);
+    }
 }

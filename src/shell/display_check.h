@@ -5,7 +5,25 @@
 #include <optional>
 #include <string>
 
-// Why no window can be shown, as one line without a line break; none when it can, as far as
-// can be told beforehand: QT_QPA_PLATFORM names a platform (offscreen included), WAYLAND_DISPLAY
-// names a compositor, or DISPLAY names an X display that accepts a connection.
-std::optional<std::string> MissingDisplay();
+struct _XDisplay;
+
+class DisplayCheck {
+  public:
+    // Checks, as far as can be told beforehand: QT_QPA_PLATFORM names a platform (offscreen
+    // included), WAYLAND_DISPLAY names a compositor, or DISPLAY names an X display that accepts
+    // a connection. That connection stays open until this object goes: keep it until Qt has
+    // connected, since a display server that resets when its last client leaves (as Xvfb
+    // does) would otherwise refuse Qt while it resets.
+    DisplayCheck();
+    ~DisplayCheck();
+
+    DisplayCheck(const DisplayCheck&) = delete;
+    DisplayCheck& operator=(const DisplayCheck&) = delete;
+
+    // Why no window can be shown, as one line without a line break; none when it can.
+    const std::optional<std::string>& Missing() const { return m_missing; }
+
+  private:
+    _XDisplay* m_display = nullptr;
+    std::optional<std::string> m_missing;
+};

@@ -3,8 +3,10 @@
 #include <QAbstractEventDispatcher>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -41,6 +43,13 @@ QLabel* MakeFixedPane(QWidget* parent, const QStringList& texts) {
     return pane;
 }
 
+// A new window takes three quarters of the screen's width and height, as the desktop's
+// default placement of a main window does.
+QSize DefaultSize() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen != nullptr ? screen->availableSize() * 3 / 4 : QSize(640, 480);
+}
+
 }  // namespace
 
 CMainFrame::CMainFrame(const CommandRouter& router) : m_router(router) {
@@ -56,6 +65,8 @@ CMainFrame::~CMainFrame() = default;
 
 void CMainFrame::OnCreate(QWidget* view) {
     setCentralWidget(view);
+    view->setFocus();
+    resize(DefaultSize());
     BuildMenus();
     BuildToolBar();
     BuildStatusBar();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,12 +52,14 @@ int RunProgram(int argc, char** argv) {
     if (const auto status = AnswerEarly(EarlyAction(ArgumentsAfterProgram(argc, argv)))) {
         return *status;
     }
-    if (const auto missing = MissingDisplay()) {
+    auto display = std::make_unique<DisplayCheck>();
+    if (const auto& missing = display->Missing()) {
         std::fprintf(stderr, "krdtlusb: %s\n", missing->c_str());
         return kExitFailure;
     }
 
     QApplication application(argc, argv);
+    display.reset();  // Qt holds a connection of its own now
     const ProgramOptions options = ParseCommandLine(ArgumentsAfterProgram(application.arguments()));
     if (options.action == ProgramOptions::Action::Error) {
         std::fprintf(stderr, "krdtlusb: %s\nTry 'krdtlusb --help'.\n", options.error.c_str());

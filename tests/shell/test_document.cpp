@@ -1,6 +1,7 @@
 // The document as the user meets it: start-up, New, Open, Save and Save As, the caption, the
 // recent-file list across runs, and leaving without being asked anything.
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMenu>
 
@@ -131,12 +132,18 @@ TEST_F(DocumentTest, OpenOfAMissingFileChangesNothing) {
     EXPECT_EQ(dialogs.messages.size(), 1);
 }
 
-TEST_F(DocumentTest, FileOnTheCommandLineIsLoadedWithoutANewDocument) {
+TEST_F(DocumentTest, FileOnTheCommandLineIsLoadedAndTheLinkOpensAtTheFirstTick) {
     const QString path = WriteFile("session.txt", "saved\r\ntext\r\n");
     ASSERT_TRUE(StartWithFile(path));
     EXPECT_EQ(Text(), "saved\r\ntext\r\n");
     EXPECT_EQ(Caption(), "session.txt" + kCaptionEnd);
     EXPECT_EQ(link_double::CallCount(link_double::Fn::Init), 0U);  // no new-document step
+
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    ASSERT_TRUE(WaitFor([this] { return Document().IsLinkOpen(); }));
+    EXPECT_LT(sinceStart.elapsed(), 1000);  // the first tick comes after 200 ms
+    EXPECT_EQ(Text(), std::string("saved\r\ntext\r\n") + kOpened);
     EXPECT_EQ(app->GetRecentFiles().Entries(), std::vector<std::string>{path.toStdString()});
 }
 
