@@ -118,9 +118,10 @@ class EmulatedUsbDevice::Handler {
         g_signal_connect(ioctl_, "handle-ioctl", G_CALLBACK(&Handler::OnIoctl), this);
         g_signal_connect(ioctl_, "client-vanished", G_CALLBACK(&Handler::OnClientVanished), this);
     }
+    // The testbed goes first: it detaches the handler from the node on umockdev's thread.
     ~Handler() {
-        g_object_unref(ioctl_);
         g_object_unref(testbed_);
+        g_object_unref(ioctl_);
     }
     Handler(const Handler&) = delete;
     Handler& operator=(const Handler&) = delete;
