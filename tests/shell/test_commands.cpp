@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
+#include <QImage>
 #include <QMenu>
+#include <QMimeData>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -106,6 +108,7 @@ class CommandTest : public AppFixture {
         dialogs = FakeShellDialogs();
         counts.clear();
         closer.shown.clear();
+        QApplication::clipboard()->clear();
         Restart();
         ASSERT_TRUE(Start());
         app->GetViewWindow()->SetDialogs(std::make_unique<CountingTerminalDialogs>(counts));
@@ -356,7 +359,6 @@ TEST_F(CommandTest, EveryItemButtonAndKeyOfTheTablesReachesItsHandler) {
         const auto expectation = expectations.find(c.id);
         ASSERT_NE(expectation, expectations.end());
         Fresh();
-        QApplication::clipboard()->clear();
         expectation->second.prepare(*this);
         Idle();
         const Observations before = Observe();
@@ -375,6 +377,83 @@ TEST_F(CommandTest, EveryItemButtonAndKeyOfTheTablesReachesItsHandler) {
         }
         EXPECT_EQ(after, expected);
     }
+}
+
+}  // namespace
+
+namespace {
+
+class EditKeysTest : public CommandTest {
+  protected:
+    // Output in an otherwise empty terminal, its first word then selected with the mouse.
+    void SelectFirstWordWithTheMouse() {
+        app->OnFileNew();
+        View().AppendOutput("alpha beta gamma");
+        Idle();
+        QTest::mouseDClick(app->GetViewWindow()->viewport(), Qt::LeftButton, {}, QPoint(6, 4));
+        ASSERT_EQ(View().GetEditCtrl().GetSel(), (Selection{0, 5}));
+    }
+    QWidget* Terminal() const { return app->GetViewWindow(); }
+    bool ItemEnabled(unsigned id) {
+        emit Frame().Popups()[1]->aboutToShow();  // the Edit menu opens
+        return Frame().CommandAction(id)->isEnabled();
+    }
+};
+
+TEST_F(EditKeysTest, ShiftDeleteAfterAMouseSelectionDoesNothingAndAltXCutsIt) {
+    Fresh();
+    SelectFirstWordWithTheMouse();
+    QTest::keyClick(Terminal(), Qt::Key_Delete, Qt::ShiftModifier);
+    EXPECT_EQ(Text(), "alpha beta gamma");
+    EXPECT_EQ(QApplication::clipboard()->text(), "");
+
+    SelectFirstWordWithTheMouse();
+    QTest::keyClick(Terminal(), Qt::Key_X, Qt::AltModifier);
+    EXPECT_EQ(Text(), " beta gamma");
+    EXPECT_EQ(QApplication::clipboard()->text(), "alpha");
+}
+
+TEST_F(EditKeysTest, CtrlCombinationsReachTheTerminal) {
+    Fresh();
+    SelectFirstWordWithTheMouse();
+    // As a keyboard gives it: Ctrl+C brings the control character ETX, which the terminal
+    // does not insert.
+    QTest::sendKeyEvent(QTest::Click, Terminal(), Qt::Key_C, QString("\x03"), Qt::ControlModifier);
+    // Not Copy: the terminal's key-down has put the caret at the end.
+    EXPECT_EQ(QApplication::clipboard()->text(), "");
+    EXPECT_EQ(Text(), "alpha beta gamma");
+    EXPECT_EQ(View().GetEditCtrl().GetSel(), (Selection{16, 16}));
+}
+
+TEST_F(EditKeysTest, EditItemsAreEnabledByTheTerminalsState) {
+    Fresh();
+    app->OnFileNew();
+    EXPECT_FALSE(ItemEnabled(ID_EDIT_UNDO));
+    QTest::keyClicks(Terminal(), "ab");
+    EXPECT_TRUE(ItemEnabled(ID_EDIT_UNDO));
+    View().AppendOutput("output\r\n");  // output cannot be undone, nor what came before it
+    EXPECT_FALSE(ItemEnabled(ID_EDIT_UNDO));
+
+    for (const unsigned id : {ID_EDIT_CUT, ID_EDIT_COPY}) {
+        EXPECT_FALSE(ItemEnabled(id));
+    }
+    SelectFirstWordWithTheMouse();
+    for (const unsigned id : {ID_EDIT_CUT, ID_EDIT_COPY}) {
+        EXPECT_TRUE(ItemEnabled(id));
+        Idle();  // the toolbar's buttons follow while the program is idle
+        EXPECT_TRUE(Frame().ToolBar()->widgetForAction(Frame().CommandAction(id))->isEnabled());
+    }
+
+    EXPECT_FALSE(ItemEnabled(ID_EDIT_PASTE));
+    auto* image = new QMimeData;
+    image->setImageData(QImage(4, 4, QImage::Format_RGB32));
+    QApplication::clipboard()->setMimeData(image);
+    EXPECT_FALSE(ItemEnabled(ID_EDIT_PASTE));
+    QApplication::clipboard()->setText("text");
+    EXPECT_TRUE(ItemEnabled(ID_EDIT_PASTE));
+    Idle();
+    EXPECT_TRUE(
+        Frame().ToolBar()->widgetForAction(Frame().CommandAction(ID_EDIT_PASTE))->isEnabled());
 }
 
 }  // namespace
