@@ -14,6 +14,7 @@
 #include "shell/command_line.h"
 #include "shell/display_check.h"
 #include "shell/shell_dialogs.h"
+#include "shell/termination_signals.h"
 
 namespace {
 
@@ -52,6 +53,7 @@ int RunProgram(int argc, char** argv) {
     if (const auto status = AnswerEarly(EarlyAction(ArgumentsAfterProgram(argc, argv)))) {
         return *status;
     }
+    TerminationSignals terminationSignals;
     auto display = std::make_unique<DisplayCheck>();
     if (const auto& missing = display->Missing()) {
         std::fprintf(stderr, "krdtlusb: %s\n", missing->c_str());
@@ -78,5 +80,6 @@ int RunProgram(int argc, char** argv) {
     if (!app.InitInstance(options)) {
         return kExitFailure;
     }
+    terminationSignals.Watch([&app] { app.OnAppExit(); });
     return application.exec();
 }
