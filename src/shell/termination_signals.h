@@ -5,8 +5,6 @@
 // such signal, after the first was handled, ends the process the ordinary way, in case closing
 // hangs.
 
-#include <QObject>
-
 #include <functional>
 #include <memory>
 
