@@ -134,8 +134,10 @@ void COmbrixtp2App::CreateDocumentAndFrame() {
     m_pMainWnd->SetLinkState([this] { return m_document->IsLinkOpen(); });
     m_pMainWnd->SetCloseQuery([this] { return m_docShell->SaveModified(); });
     m_keyFilter = std::make_unique<FrameKeyFilter>(
-        *m_pMainWnd, [this](unsigned command) { m_router.OnCommand(command); },
-        [this] { m_pMainWnd->UpdateLockPanes(); });
+        *m_pMainWnd,
+        FrameKeyFilter::Handlers{[this](unsigned command) { m_router.OnCommand(command); },
+                                 [this] { m_pMainWnd->OpenMenuBar(); },
+                                 [this] { m_pMainWnd->UpdateLockPanes(); }});
     qApp->installEventFilter(m_keyFilter.get());
 }
 

@@ -43,6 +43,11 @@ bool IsLockKey(int key) {
            key == Qt::Key_Kana_Lock;
 }
 
+bool IsMenuKey(const QKeyEvent& event) {
+    return event.key() == Qt::Key_F10 &&
+           (event.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
 }  // namespace
 
 std::optional<unsigned> AcceleratorCommand(const QKeyEvent& event) {
@@ -54,9 +59,8 @@ std::optional<unsigned> AcceleratorCommand(const QKeyEvent& event) {
     return FindAccelerator(*key, *modifiers);
 }
 
-FrameKeyFilter::FrameKeyFilter(const QWidget& frame, std::function<void(unsigned)> onCommand,
-                               std::function<void()> onLockKey)
-    : m_frame(frame), m_onCommand(std::move(onCommand)), m_onLockKey(std::move(onLockKey)) {}
+FrameKeyFilter::FrameKeyFilter(const QWidget& frame, Handlers handlers)
+    : m_frame(frame), m_handlers(std::move(handlers)) {}
 
 bool FrameKeyFilter::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
@@ -70,9 +74,13 @@ bool FrameKeyFilter::eventFilter(QObject* watched, QEvent* event) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (type == QEvent::KeyRelease) {
         if (IsLockKey(key->key())) {
-            m_onLockKey();
+            m_handlers.onLockKey();
         }
         return false;
+    }
+    if (type == QEvent::KeyPress && IsMenuKey(*key)) {
+        m_handlers.onMenuKey();
+        return true;
     }
     const auto command = AcceleratorCommand(*key);
     if (!command) {
@@ -84,7 +92,7 @@ bool FrameKeyFilter::eventFilter(QObject* watched, QEvent* event) {
         key->accept();
         return true;
     }
-    m_onCommand(*command);
+    m_handlers.onCommand(*command);
     return true;
 }
 

@@ -1,10 +1,12 @@
 #pragma once
-// The keys of the main frame, seen before anything else sees them: the accelerator table, and
-// the lock keys for the status bar's indicator panes.
+// The keys of the main frame, seen before anything else sees them: the accelerator table, F10
+// for the menu bar, and the lock keys for the status bar's indicator panes.
 //
 // A key combination in the accelerator table becomes its command and goes no further: not to
 // the menu bar (Alt+O opens a file, although "T&ool" is underlined at O) and not to the
-// terminal. Every other key, Ctrl combinations included, goes on as usual. Keys in other
+// terminal. F10 alone opens the menu bar for the keyboard (the Tool menu, whose underlined
+// letter Alt+O takes, is reached that way). Every other key, Ctrl combinations included, goes
+// on as usual. Keys in other
 // windows (a dialog, an open menu) and in the menu bar's own keyboard mode are left alone.
 
 #include <QObject>
@@ -21,11 +23,14 @@ std::optional<unsigned> AcceleratorCommand(const QKeyEvent& event);
 
 class FrameKeyFilter : public QObject {
   public:
+    struct Handlers {
+        std::function<void(unsigned)> onCommand;  // an accelerator's command
+        std::function<void()> onMenuKey;          // F10 pressed
+        std::function<void()> onLockKey;  // Caps Lock, Num Lock, Scroll Lock or Kana released
+    };
+
     // Watches the keys of every widget in `frame`'s window once installed on the application.
-    // `onCommand` carries out an accelerator's command; `onLockKey` runs when a lock key
-    // (Caps Lock, Num Lock, Scroll Lock, Kana) is released there.
-    FrameKeyFilter(const QWidget& frame, std::function<void(unsigned)> onCommand,
-                   std::function<void()> onLockKey);
+    FrameKeyFilter(const QWidget& frame, Handlers handlers);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -33,6 +38,5 @@ class FrameKeyFilter : public QObject {
     bool IsInFrame(QObject* watched) const;
 
     const QWidget& m_frame;
-    std::function<void(unsigned)> m_onCommand;
-    std::function<void()> m_onLockKey;
+    Handlers m_handlers;
 };

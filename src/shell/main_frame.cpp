@@ -31,9 +31,11 @@ unsigned CommandOf(const QAction* action) {
     return action->data().toUInt();
 }
 
-// A pane as wide as the longest of `texts`, so that it keeps its width whatever it shows.
+// A sunken pane as wide as the longest of `texts`, so that it keeps its width whatever it
+// shows (an indicator pane is empty while its lock is off).
 QLabel* MakeFixedPane(QWidget* parent, const QStringList& texts) {
     auto* pane = new QLabel(parent);
+    pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     pane->setAlignment(Qt::AlignCenter);
     int width = 0;
     for (const QString& text : texts) {
@@ -107,6 +109,12 @@ void CMainFrame::OnIdleUpdate() {
         }
     }
     UpdateLinkPane();
+}
+
+void CMainFrame::OpenMenuBar() {
+    if (!m_popups.empty()) {
+        menuBar()->setActiveAction(m_popups.front()->menuAction());
+    }
 }
 
 void CMainFrame::UpdateLockPanes() {

@@ -182,6 +182,22 @@ TEST_F(MainFrameTest, AltOOpensTheFileDialogAndNotTheToolMenu) {
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
 
+TEST_F(MainFrameTest, F10OpensTheMenuBarForTheKeyboardAndReachesTheToolMenu) {
+    ASSERT_TRUE(Start());
+    Activate();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10);
+    ASSERT_TRUE(
+        WaitFor([this] { return QApplication::activePopupWidget() == Frame().Popups()[0]; }));
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Right);
+    }
+    ASSERT_TRUE(
+        WaitFor([this] { return QApplication::activePopupWidget() == Frame().Popups()[4]; }));
+    EXPECT_EQ(Frame().Popups()[4]->title(), "T&ool");
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+}
+
 TEST_F(MainFrameTest, F6AndShiftF6DoNothing) {
     ASSERT_TRUE(Start());
     Activate();
