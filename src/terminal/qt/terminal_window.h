@@ -28,6 +28,7 @@
 
 #include <map>
 #include <memory>
+#include <string>
 
 #include "terminal/qt/qt_font.h"
 #include "terminal/terminal_view.h"
@@ -54,6 +55,10 @@ class TerminalWindow : public QAbstractScrollArea, public ViewHost {
 
     // The font the terminal text is drawn in.
     const QFont& TerminalFont() const { return m_font; }
+
+    // The text as the window drew it at its last display frame (it catches up with the view's
+    // text at the next one).
+    const std::string& ShownText() const { return m_layout.Text(); }
 
     // ---- Printing: the terminal text wrapped to the page width in the terminal font ----
 
