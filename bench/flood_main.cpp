@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -274,7 +275,7 @@ int main(int argc, char** argv) {
                     heartbeat.Percentile(0.99));
         std::printf(
             "  UI thread:            longest event %.1f ms (type %d); most processor time for "
-            "one event %.2f ms; preempted %ld times\n",
+            "one event %.2f ms; switched out %ld times\n",
             app.longestMs, static_cast<int>(app.longestType), app.longestCpuMs, switches);
         std::printf("  final text:           %zu bytes; %s the model's; %s; drawn: %s\n",
                     text.size(), sameAsModel ? "identical to" : "DIFFERS from",
