@@ -95,7 +95,8 @@ bool COmbrixtp2App::OpenDocumentFile(const QString& path) {
         case OpenResult::Untouched:
             return false;
         case OpenResult::Abandoned:
-            // The terminal may hold part of the file: start afresh, without an initial update.
+            // As after a load that failed half-way: an untitled new document (the terminal
+            // emptied), without an initial update.
             m_docShell->SetDefaultTitle();
             m_docShell->OnNewDocument();
             return false;

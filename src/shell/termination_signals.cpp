@@ -1,6 +1,6 @@
 #include "shell/termination_signals.h"
 
-#include <QSocketNotifier>
+#include <QCoreApplication>
 
 #include <pthread.h>
 #include <sys/signalfd.h>
@@ -16,7 +16,7 @@ TerminationSignals::TerminationSignals() {
 }
 
 TerminationSignals::~TerminationSignals() {
-    m_notifier.reset();
+    delete m_notifier;
     if (m_fd >= 0) {
         close(m_fd);
     }
@@ -28,9 +28,8 @@ void TerminationSignals::Watch(std::function<void()> onSignal) {
         return;
     }
     m_onSignal = std::move(onSignal);
-    m_notifier = std::make_unique<QSocketNotifier>(m_fd, QSocketNotifier::Read);
-    QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(),
-                     [this] { OnReadable(); });
+    m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(m_notifier, &QSocketNotifier::activated, m_notifier, [this] { OnReadable(); });
 }
 
 void TerminationSignals::OnReadable() {

@@ -5,12 +5,12 @@
 // such signal, after the first was handled, ends the process the ordinary way, in case closing
 // hangs.
 
+#include <QPointer>
+#include <QSocketNotifier>
+
 #include <functional>
-#include <memory>
 
 #include <signal.h>
-
-class QSocketNotifier;
 
 class TerminationSignals {
   public:
@@ -23,8 +23,8 @@ class TerminationSignals {
     TerminationSignals(const TerminationSignals&) = delete;
     TerminationSignals& operator=(const TerminationSignals&) = delete;
 
-    // From now on a signal runs `onSignal` on the UI thread, from the event loop. Needs a
-    // QCoreApplication.
+    // From now on a signal runs `onSignal` on the UI thread, from the event loop, for as long as
+    // the QCoreApplication lives.
     void Watch(std::function<void()> onSignal);
 
   private:
@@ -33,6 +33,6 @@ class TerminationSignals {
     sigset_t m_signals{};
     sigset_t m_previousMask{};
     int m_fd = -1;
-    std::unique_ptr<QSocketNotifier> m_notifier;
+    QPointer<QSocketNotifier> m_notifier;  // the application's child
     std::function<void()> m_onSignal;
 };
