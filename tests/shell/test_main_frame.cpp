@@ -3,6 +3,7 @@
 // About box.
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -246,12 +247,35 @@ TEST_F(MainFrameTest, StatusBarPanesShowTheLinkAndTheLocks) {
     EXPECT_EQ(Frame().IndicatorTexts().back(), "USB Closed");
 }
 
+// Counts the paints of a widget.
+class PaintCounter : public QObject {
+  public:
+    bool eventFilter(QObject*, QEvent* event) override {
+        paints += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+    int paints = 0;
+};
+
 TEST_F(MainFrameTest, TransferShowsItsProgressUntilTheEventLoopRunsAgain) {
     ASSERT_TRUE(Start());
     Activate();
-    Document().SetSendPath(WriteFile("send.bin", QByteArray(10000, 'z')).toStdString());
+    QLabel* pane = Frame().statusBar()->findChildren<QLabel*>().front();  // the message pane
+    ASSERT_EQ(pane->text(), Ready());
+    PaintCounter counter;
+    pane->installEventFilter(&counter);
+    const int size = 4092 * 200;
+    Document().SetSendPath(WriteFile("send.bin", QByteArray(size, 'z')).toStdString());
+
+    QElapsedTimer transfer;
+    transfer.start();
     Document().OnTransferNow();
-    EXPECT_EQ(Frame().MessageText(), "Sending send.bin: 10000 of 10000 bytes");
+    const qint64 elapsed = transfer.elapsed();
+
+    // Painted while the transfer ran, without the event loop, and at most every 100 ms.
+    EXPECT_GE(counter.paints, 1);
+    EXPECT_LE(counter.paints, 1 + elapsed / 100);
+    EXPECT_EQ(Frame().MessageText(), QString("Sending send.bin: %1 of %1 bytes").arg(size));
     EXPECT_TRUE(WaitFor([this] { return Frame().MessageText() == Ready(); }));
 }
 
