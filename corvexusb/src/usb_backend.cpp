@@ -195,11 +195,8 @@ std::optional<VendorInterface> FindVendorInterface(libusb_device* device) {
     }
     std::optional<VendorInterface> found;
     for (const auto& interface : std::span(config->interface, config->bNumInterfaces)) {
-        if (interface.num_altsetting > 0) {
+        if (interface.num_altsetting > 0 && !found) {
             found = VendorInterfaceOf(interface.altsetting[0]);
-        }
-        if (found) {
-            break;
         }
     }
     libusb_free_config_descriptor(config);
