@@ -2,6 +2,7 @@
 // big-endian type, the payload.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -16,10 +17,15 @@ inline constexpr std::uint16_t kFileData = 0x0001;
 inline constexpr std::uint16_t kFileEnd = 0x8001;
 
 inline Bytes Frame(std::uint16_t type, std::string_view payload) {
+    // Sized first and filled in place: an insert after a four-byte start makes GCC 12 at -O2
+    // warn (wrongly) of a copy out of bounds.
     const std::size_t length = 4 + payload.size();
-    Bytes frame{static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length),
-                static_cast<std::uint8_t>(type >> 8), static_cast<std::uint8_t>(type)};
-    frame.insert(frame.end(), payload.begin(), payload.end());
+    Bytes frame(length);
+    frame[0] = static_cast<std::uint8_t>(length >> 8);
+    frame[1] = static_cast<std::uint8_t>(length);
+    frame[2] = static_cast<std::uint8_t>(type >> 8);
+    frame[3] = static_cast<std::uint8_t>(type);
+    std::copy(payload.begin(), payload.end(), frame.begin() + 4);
     return frame;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // The document harness against the link-library double, and frames as the device sends them.
 
+#include <algorithm>
+
 #include "link/document_harness.h"
 #include "support/link_double.h"
 
@@ -30,10 +32,14 @@ class DocumentTest : public DocumentHarness {
 inline link_double::Bytes MakeFrame(std::uint16_t type, const std::string& payload,
                                     int headerLength = -1) {
     const int length = headerLength >= 0 ? headerLength : static_cast<int>(payload.size()) + 4;
-    link_double::Bytes frame{
-        static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length & 0xFF),
-        static_cast<std::uint8_t>(type >> 8), static_cast<std::uint8_t>(type & 0xFF)};
-    frame.insert(frame.end(), payload.begin(), payload.end());
+    // Sized first and filled in place: an insert after a four-byte start makes GCC 12 at -O2
+    // warn (wrongly) of a copy out of bounds.
+    link_double::Bytes frame(payload.size() + 4);
+    frame[0] = static_cast<std::uint8_t>(length >> 8);
+    frame[1] = static_cast<std::uint8_t>(length & 0xFF);
+    frame[2] = static_cast<std::uint8_t>(type >> 8);
+    frame[3] = static_cast<std::uint8_t>(type & 0xFF);
+    std::copy(payload.begin(), payload.end(), frame.begin() + 4);
     return frame;
 }
 

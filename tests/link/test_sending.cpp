@@ -3,6 +3,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "link/document_fixture.h"
 #include "link/frames.h"
 #include "link/receive_files.h"
@@ -18,8 +20,11 @@ Bytes Header(int length, int type) {
 }
 
 Bytes Frame(int type, const std::string& payload) {
+    // Grown first and filled in place: an insert after the four header bytes makes GCC 12 at
+    // -O2 warn (wrongly) of a copy out of bounds.
     Bytes frame = Header(static_cast<int>(payload.size()) + 4, type);
-    frame.insert(frame.end(), payload.begin(), payload.end());
+    frame.resize(payload.size() + 4);
+    std::copy(payload.begin(), payload.end(), frame.begin() + 4);
     return frame;
 }
 

@@ -670,9 +670,9 @@ void FaultSoak::QueueMalformedFrame() {
             sim::InjectFrame({0x00, static_cast<std::uint8_t>(Uniform(0, 3)), 0x80, 0x01, 9, 9});
             break;
         default: {  // a text with no NUL: shown up to the bytes received
-            std::vector<std::uint8_t> frame{0, 0, 0, 0};
-            frame.insert(frame.end(), soak::kInjectedText.begin(), soak::kInjectedText.end());
+            std::vector<std::uint8_t> frame(4 + soak::kInjectedText.size());
             frame[1] = static_cast<std::uint8_t>(frame.size());
+            std::copy(soak::kInjectedText.begin(), soak::kInjectedText.end(), frame.begin() + 4);
             sim::InjectFrame(std::move(frame));
             checker_.QueuedInjectedText();
             return;
