@@ -19,11 +19,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How long Receive waits for a frame. Every wake-up of an idle receiver costs CPU time (on a
-// virtual machine a tenth of a millisecond or more), so the wait is long enough to keep an idle
-// receiver near ten wake-ups a second. Nothing waits for it to run out: a close, a reopen and
-// the loss of the device end the wait at once.
-constexpr std::chrono::milliseconds kReceiveWait{100};
+// How long Receive waits for a frame: as long as the usb backend, a few tens of milliseconds,
+// which keeps an idle receiver near twenty wake-ups a second. Nothing waits for it to run out:
+// a close, a reopen and the loss of the device end the wait at once.
+constexpr std::chrono::milliseconds kReceiveWait{50};
 
 // Counts the threads inside Receive; constructed and destroyed with the backend's mutex held.
 class ReceiverPresence {
