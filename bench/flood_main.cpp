@@ -1,8 +1,11 @@
 // The terminal under a flood of device text: the simulated device sends 4091-byte text frames
 // as fast as the program takes them, into the real window drawn offscreen, for a while (10 s by
-// default). A 10 ms timer on the UI thread shows how responsive the UI thread stays.
+// default). A 10 ms timer on the UI thread shows how responsive the UI thread stays; the same
+// timer run as long beforehand, with the link open but silent, shows what the machine itself
+// allows.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTimer>
 
 #include <sys/resource.h>
@@ -186,6 +189,14 @@ std::string WithoutLinkMessages(std::string text) {
     return text;
 }
 
+// Runs the UI thread's event loop for a while. (A local loop: quitting the application's own
+// would close its windows.)
+void RunEventLoopFor(int milliseconds) {
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 void WaitUntil(QApplication& app, const std::function<bool()>& done) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!done() && std::chrono::steady_clock::now() < deadline) {
@@ -227,6 +238,13 @@ int main(int argc, char** argv) {
             return 2;
         }
 
+        // First the heartbeat alone, the link open and the device silent: the lateness the
+        // machine itself causes.
+        Heartbeat idle;
+        idle.Start();
+        RunEventLoopFor(seconds * 1000);
+        idle.Stop();
+
         Heartbeat heartbeat;
         long long framesAsked = kFramesPerCommand;
         document.SendLine("flood " + std::to_string(kFramesPerCommand));
@@ -244,8 +262,7 @@ int main(int argc, char** argv) {
         app.measuring = true;
         const long switchesBefore = InvoluntarySwitches();
         const long long paintsBefore = paints.paints;
-        QTimer::singleShot(seconds * 1000, Qt::PreciseTimer, &app, [&] { app.quit(); });
-        app.exec();
+        RunEventLoopFor(seconds * 1000);
         heartbeat.Stop();
         app.measuring = false;
         const long switches = InvoluntarySwitches() - switchesBefore;
@@ -273,6 +290,8 @@ int main(int argc, char** argv) {
         std::printf("  heartbeat (%d ms):     %zu ticks, worst %.1f ms late, p99 %.1f ms late\n",
                     kHeartbeatMs, heartbeat.lateness.size(), heartbeat.Worst(),
                     heartbeat.Percentile(0.99));
+        std::printf("  heartbeat, no flood:  %zu ticks, worst %.1f ms late, p99 %.1f ms late\n",
+                    idle.lateness.size(), idle.Worst(), idle.Percentile(0.99));
         std::printf(
             "  UI thread:            longest event %.1f ms (type %d); most processor time for "
             "one event %.2f ms; switched out %ld times\n",
