@@ -8,17 +8,27 @@
 
 namespace {
 
-// A drag in progress over the terminal: enter, moves and drop go to its viewport, as the
-// window system sends them.
+// A drag over the terminal as the window system delivers it: enter, moves, then a drop only
+// while the terminal accepts the drag, or else a leave when the drag goes (Qt keeps the
+// accepting widget as the drag's target until then).
 class Drag {
   public:
     Drag(QWidget* viewport, QMimeData* data, Qt::DropActions allowed)
         : m_viewport(viewport), m_data(data), m_allowed(allowed) {}
+    ~Drag() {
+        if (m_accepted) {
+            QDragLeaveEvent leave;
+            QApplication::sendEvent(m_viewport, &leave);
+        }
+    }
+    Drag(const Drag&) = delete;
+    Drag& operator=(const Drag&) = delete;
 
     // Returns whether the drag was accepted, and with which action.
     std::pair<bool, Qt::DropAction> Enter(Qt::KeyboardModifiers keys = {}) {
         QDragEnterEvent event(Point(), m_allowed, m_data, Qt::LeftButton, keys);
         QApplication::sendEvent(m_viewport, &event);
+        m_accepted = event.isAccepted();
         return {event.isAccepted(), event.dropAction()};
     }
     std::pair<bool, Qt::DropAction> Move(Qt::KeyboardModifiers keys = {}) {
@@ -26,7 +36,12 @@ class Drag {
         QApplication::sendEvent(m_viewport, &event);
         return {event.isAccepted(), event.dropAction()};
     }
+    // Returns whether the drop was taken; a drag the terminal refused is never dropped on it.
     bool Drop(Qt::KeyboardModifiers keys = {}) {
+        if (!m_accepted) {
+            return false;
+        }
+        m_accepted = false;
         QDropEvent event(QPointF(Point()), m_allowed, m_data, Qt::LeftButton, keys);
         QApplication::sendEvent(m_viewport, &event);
         return event.isAccepted();
@@ -38,6 +53,7 @@ class Drag {
     QWidget* m_viewport;
     QMimeData* m_data;
     Qt::DropActions m_allowed;
+    bool m_accepted = false;  // the terminal is the drag's target
 };
 
 QMimeData* FileList(const std::vector<std::string>& paths) {
