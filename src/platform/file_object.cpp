@@ -13,7 +13,9 @@ namespace {
 // Open flags for a mode, or -1 for a mode this object does not know. The create mode leaves
 // out O_TRUNC on purpose: the file is emptied only after the lock is held.
 int OpenFlagsFor(std::uint32_t mode) {
-    constexpr int kCommon = O_CLOEXEC | O_NOCTTY;
+    // O_NONBLOCK only for the open itself: a FIFO would otherwise block it until a writer
+    // comes, and such a file is refused right after anyway.
+    constexpr int kCommon = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     switch (mode) {
         case kFileModeReadWrite:
             return kCommon | O_RDWR;
@@ -33,9 +35,23 @@ void CloseKeepingErrno(int fd) {
     errno = saved;
 }
 
-bool IsDirectory(int fd) {
+// Only regular files are sent or received into: a directory cannot be, and a FIFO or a device
+// could block the UI thread or never end. Sets errno for what is refused.
+bool IsRegularFile(int fd) {
     struct stat status {};
-    return ::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode);
+    if (::fstat(fd, &status) != 0) {
+        return false;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        errno = S_ISDIR(status.st_mode) ? EISDIR : ENODEV;
+        return false;
+    }
+    return true;
+}
+
+bool ClearNonBlocking(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
 }
 
 // Takes the exclusive lock without waiting, retrying only when a signal interrupted the call.
@@ -77,9 +93,8 @@ bool FileObject::Open(const std::string& path, std::uint32_t mode) {
     if (fd < 0) {
         return false;
     }
-    if (IsDirectory(fd)) {
+    if (!IsRegularFile(fd) || !ClearNonBlocking(fd)) {
         CloseKeepingErrno(fd);
-        errno = EISDIR;
         return false;
     }
     if (!LockExclusive(fd)) {

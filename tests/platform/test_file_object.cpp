@@ -233,11 +233,25 @@ TEST_F(FileObjectTest, ALockIsHeldUntilTheFileIsClosedWhereverTheObjectMoves) {
     EXPECT_TRUE(second.IsOpen());
 }
 
-TEST_F(FileObjectTest, ADirectoryIsNotAFile) {
-    for (const std::uint32_t mode : {kFileModeReadWrite, kFileModeCreateReadWrite, kFileModeRead}) {
-        FileObject file;
-        EXPECT_FALSE(file.Open(dir_.string(), mode));
-        EXPECT_FALSE(file.IsOpen());
+// Only regular files open: a FIFO would block the open (and the UI thread) until a writer came,
+// and a device such as /dev/zero would never end a transfer.
+TEST_F(FileObjectTest, OnlyARegularFileOpens) {
+    const std::string fifo = PathOf("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        std::string path;
+        int error;
+    } refused[] = {{dir_.string(), EISDIR}, {fifo, ENODEV}, {"/dev/zero", ENODEV}};
+    for (const auto& [path, error] : refused) {
+        for (const std::uint32_t mode :
+             {kFileModeReadWrite, kFileModeCreateReadWrite, kFileModeRead}) {
+            SCOPED_TRACE(path + " in mode " + std::to_string(mode));
+            FileObject file;
+            errno = 0;
+            EXPECT_FALSE(file.Open(path, mode));
+            EXPECT_EQ(errno, error);
+            EXPECT_FALSE(file.IsOpen());
+        }
     }
 }
 
