@@ -178,8 +178,9 @@ TEST_F(DocumentTest, FilesThatCannotBeOpenedAreReportedAndNothingIsSent) {
     WriteFile(held, "abc");
     FileObject otherProgram;
     ASSERT_TRUE(otherProgram.Open(held, kFileModeRead));
-    for (const std::string& path :
-         {std::string(), folder.File("missing.bin"), held, folder.File("")}) {
+    // A folder is no file to send, and a device would never end the transfer.
+    for (const std::string& path : {std::string(), folder.File("missing.bin"), held,
+                                    folder.File(""), std::string("/dev/zero")}) {
         SCOPED_TRACE(path);
         terminal.Watch(document.get());
         document->SetSendPath(path);
