@@ -1,6 +1,6 @@
 // Faults of the simulated device, armed through the sim backend's test-only controls.
-#include "link_test_support.h"
 #include "sim_control.h"
+#include "sim_link_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -15,17 +15,7 @@ using namespace corvexusb::testing;
 namespace sim = corvexusb::sim;
 using std::chrono::milliseconds;
 
-class SimFaults : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        sim::Reset();
-        OpenSimLink();
-    }
-    void TearDown() override {
-        cxClose(0);
-        sim::Reset();
-    }
-};
+using SimFaults = OpenSimLinkTest;
 
 TEST_F(SimFaults, FailedSendsReturnTheArmedResultAndDeliverNothing) {
     struct Case {

@@ -1,7 +1,7 @@
 // The UI thread and the receiver on one simulated link at the same time: sends and closes while
 // the receiver waits inside cxRcv. Run under ThreadSanitizer as well.
-#include "link_test_support.h"
 #include "sim_control.h"
+#include "sim_link_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -17,17 +17,7 @@ using namespace corvexusb::testing;
 namespace sim = corvexusb::sim;
 using std::chrono::milliseconds;
 
-class SimThreads : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        sim::Reset();
-        OpenSimLink();
-    }
-    void TearDown() override {
-        cxClose(0);
-        sim::Reset();
-    }
-};
+using SimThreads = OpenSimLinkTest;
 
 // Polls `condition` until it holds or ten seconds have passed; returns whether it held.
 template <typename Condition>
