@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "link/document_harness.h"
-#include "link/receive_files.h"
+#include "support/temp_files.h"
 
 namespace {
 

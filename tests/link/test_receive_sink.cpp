@@ -4,7 +4,7 @@
 #include <sys/resource.h>
 
 #include "link/document_fixture.h"
-#include "link/receive_files.h"
+#include "support/temp_files.h"
 
 namespace {
 

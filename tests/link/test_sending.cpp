@@ -7,7 +7,7 @@
 
 #include "link/document_fixture.h"
 #include "link/frames.h"
-#include "link/receive_files.h"
+#include "support/temp_files.h"
 
 namespace {
 

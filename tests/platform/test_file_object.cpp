@@ -1,4 +1,5 @@
 #include "platform/file_object.h"
+#include "support/temp_files.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -40,16 +41,6 @@ class FileObjectTest : public ::testing::Test {
 
     std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
 
-    static void WriteFile(const std::string& path, const std::string& bytes) {
-        std::ofstream(path, std::ios::binary) << bytes;
-    }
-    static std::optional<std::string> ReadWholeFile(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) {
-            return std::nullopt;
-        }
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
     static std::string ReadAll(FileObject& file) {
         std::string bytes;
         char chunk[7];

@@ -1,4 +1,5 @@
 #include "platform/private_profile.h"
+#include "support/temp_files.h"
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -29,16 +30,6 @@ class PrivateProfileTest : public ::testing::Test {
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    static void WriteFile(const std::string& path, const std::string& bytes) {
-        std::ofstream(path, std::ios::binary) << bytes;
-    }
-    static std::optional<std::string> ReadWholeFile(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) {
-            return std::nullopt;
-        }
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
     std::vector<std::string> DirectoryEntries() const {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(dir_)) {

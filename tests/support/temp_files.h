@@ -1,11 +1,12 @@
 #pragma once
-// Receive files in a fresh temporary folder, and what a test needs to know of them.
+// Files in a fresh temporary folder, and what a test needs to know of them.
 
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "platform/file_object.h"
@@ -27,9 +28,18 @@ inline bool Exists(const std::string& path) {
     return std::filesystem::exists(path);
 }
 
-inline std::string Contents(const std::string& path) {
+// The whole file; none when it cannot be read.
+inline std::optional<std::string> ReadWholeFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return std::nullopt;
+    }
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The whole file; empty when it cannot be read.
+inline std::string Contents(const std::string& path) {
+    return ReadWholeFile(path).value_or("");
 }
 
 inline void WriteFile(const std::string& path, const std::string& contents) {
