@@ -1,7 +1,6 @@
 #include "terminal/qt/terminal_window.h"
 
 #include <QClipboard>
-#include <QFile>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -13,12 +12,12 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyleHints>
-#include <QUrl>
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
+#include "terminal/qt/drop_data.h"
 #include "terminal/qt/key_translation.h"
 #include "terminal/qt/qt_terminal_dialogs.h"
 #include "terminal/qt/terminal_print.h"
@@ -41,24 +40,6 @@ unsigned KeyStateOf(Qt::KeyboardModifiers modifiers) {
         keyState |= MK_CONTROL;
     }
     return keyState;
-}
-
-// The dragged data as the view sees it: a file list when every URL in it is a local file.
-DropData DropDataOf(const QMimeData* data) {
-    if (data == nullptr || !data->hasUrls()) {
-        return {};
-    }
-    std::vector<std::string> paths;
-    for (const QUrl& url : data->urls()) {
-        if (!url.isLocalFile()) {
-            return {};
-        }
-        paths.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
-    }
-    if (paths.empty()) {
-        return {};
-    }
-    return DropData{std::move(paths)};
 }
 
 // Shows the view's drop effect, or the one the source proposes when it does not allow that.
