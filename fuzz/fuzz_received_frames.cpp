@@ -49,10 +49,14 @@ class Reader {
     std::size_t offset_ = 0;
 };
 
+// In memory where the machine offers it: emptying and rewriting a file on a journalling disk
+// makes every input wait for the disk.
 const std::string& ReceivePath() {
     static const std::string path = [] {
-        std::string folder =
-            (std::filesystem::temp_directory_path() / "krdtl-fuzz-XXXXXX").string();
+        const std::filesystem::path base = std::filesystem::is_directory("/dev/shm")
+                                               ? std::filesystem::path("/dev/shm")
+                                               : std::filesystem::temp_directory_path();
+        std::string folder = (base / "krdtl-fuzz-XXXXXX").string();
         return std::string(::mkdtemp(folder.data())) + "/received.bin";
     }();
     return path;
