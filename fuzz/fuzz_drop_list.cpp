@@ -15,9 +15,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
-#include <string_view>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "link/document.h"
