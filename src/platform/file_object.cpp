@@ -85,7 +85,8 @@ bool FileObject::Open(const std::string& path, std::uint32_t mode) {
         return false;
     }
     const int flags = OpenFlagsFor(mode);
-    if (flags < 0) {
+    // A NUL would end the path early for the system, opening another file than the one named.
+    if (flags < 0 || path.find('\0') != std::string::npos) {
         errno = EINVAL;
         return false;
     }

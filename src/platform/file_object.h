@@ -29,13 +29,12 @@ class FileObject {
 
     // Opens `path` in `mode`, one of the kFileMode constants, and locks it exclusively.
     // Returns true when the file is open and locked. Returns false, with errno saying why,
-    // when the mode is unknown (EINVAL), this object already has a file open (EBUSY, that file
-    // stays open), the path names a directory (EISDIR) or anything else but a regular file,
-    // such as a FIFO or a device (ENODEV; the open never waits for a FIFO's writer), another
-    // open holds the file locked (EWOULDBLOCK), or the file cannot be opened in that mode
-    // (missing, not permitted).
-    // A failed open leaves nothing open, and a locked file is never emptied: the create mode
-    // empties the file only once it holds the lock.
+    // when the mode is unknown or the path holds a NUL (EINVAL), this object already has a file
+    // open (EBUSY, that file stays open), the path names a directory (EISDIR) or anything else but
+    // a regular file, such as a FIFO or a device (ENODEV; the open never waits for a FIFO's
+    // writer), another open holds the file locked (EWOULDBLOCK), or the file cannot be opened in
+    // that mode (missing, not permitted). A failed open leaves nothing open, and a locked file is
+    // never emptied: the create mode empties the file only once it holds the lock.
     bool Open(const std::string& path, std::uint32_t mode);
 
     // Reads up to `count` bytes at the current position into `buffer`. Fewer than `count`

@@ -225,14 +225,18 @@ TEST_F(FileObjectTest, ALockIsHeldUntilTheFileIsClosedWhereverTheObjectMoves) {
 }
 
 // Only regular files open: a FIFO would block the open (and the UI thread) until a writer came,
-// and a device such as /dev/zero would never end a transfer.
+// and a device such as /dev/zero would never end a transfer. A path with a NUL in it would name
+// another file to the system.
 TEST_F(FileObjectTest, OnlyARegularFileOpens) {
     const std::string fifo = PathOf("fifo");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const struct {
         std::string path;
         int error;
-    } refused[] = {{dir_.string(), EISDIR}, {fifo, ENODEV}, {"/dev/zero", ENODEV}};
+    } refused[] = {{dir_.string(), EISDIR},
+                   {fifo, ENODEV},
+                   {"/dev/zero", ENODEV},
+                   {PathOf("named") + std::string(1, '\0') + "cut", EINVAL}};
     for (const auto& [path, error] : refused) {
         for (const std::uint32_t mode :
              {kFileModeReadWrite, kFileModeCreateReadWrite, kFileModeRead}) {
