@@ -76,13 +76,15 @@ class Receiver {
 TEST_F(SimThreads, SendLoopWhileAnotherThreadReceives) {
     constexpr int kLines = 2000;
     std::vector<std::string> expected;
+    const long framesBefore = sim::ReadCounters().deviceFrames;  // the greeting, taken already
     Receiver receiver;
     for (int i = 0; i < kLines; ++i) {
         const std::string line = "line " + std::to_string(i);
         ASSERT_EQ(SendLine(line), static_cast<int>(line.size() + 5));
         expected.push_back(line + "\r\n");
     }
-    EXPECT_TRUE(WaitUntil([] { return sim::ReadCounters().deviceFrames >= kLines; }));
+    EXPECT_TRUE(
+        WaitUntil([&] { return sim::ReadCounters().deviceFrames >= framesBefore + kLines; }));
     cxClose(0);
     EXPECT_EQ(receiver.Join(), expected);
     EXPECT_LT(receiver.lastResult(), 0);
