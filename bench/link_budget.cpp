@@ -3,7 +3,8 @@
 //   the device sends 64 MiB to the receive file vs a bare cxRcv + write loop of the same frames
 //   Enter to echoed answer shown, p99
 //   idle, link open, no traffic: CPU share of one core and wake-ups per second
-// Each ratio compares the best of three runs of each side, taken in alternation.
+// Each ratio compares the best of seven runs of each side, taken in alternation: a 64 MiB run
+// lasts about a tenth of a second, and on a shared virtual machine single runs vary by half.
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -29,6 +30,8 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+constexpr int kRuns = 7;  // of each side of a ratio; the best of them counts
 
 double Seconds(Clock::duration duration) {
     return std::chrono::duration<double>(duration).count();
@@ -175,7 +178,7 @@ Row SendRow(std::size_t size) {
     double bare = 1e9;
     {
         Session session;
-        for (int run = 0; run < 3; ++run) {
+        for (int run = 0; run < kRuns; ++run) {
             ours = std::min(ours, DocumentSend(session, path));
             session.handoff.Drain();
             bare = std::min(bare, BareSendLoop(path));
@@ -194,7 +197,7 @@ Row ReceiveRow(std::size_t size) {
     const std::string barePath = TempPath("bare-received.bin");
     double ours = 1e9;
     double bare = 1e9;
-    for (int run = 0; run < 3; ++run) {
+    for (int run = 0; run < kRuns; ++run) {
         {
             Session session;
             session.DrainUntil(
