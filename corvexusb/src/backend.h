@@ -39,7 +39,7 @@ class LinkBackend {
     virtual int Send(const std::uint8_t* frame, int length) = 0;
 
     // Caller: the receiver thread, from cxRcv, with capacity >= 1 and `buffer` writable for
-    // `capacity` bytes. Waits for one frame for a bounded time (50 ms). Returns
+    // `capacity` bytes. Waits for one frame for a bounded time (80 ms). Returns
     // the frame's whole length with min(length, capacity) bytes stored at `buffer`; 0 when no frame
     // came within the wait; a negative value when the link is not open, or is closed, reopened
     // or lost while it waits.

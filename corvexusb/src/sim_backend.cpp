@@ -19,10 +19,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How long Receive waits for a frame: as long as the usb backend, a few tens of milliseconds,
-// which keeps an idle receiver near twenty wake-ups a second. Nothing waits for it to run out:
-// a close, a reopen and the loss of the device end the wait at once.
-constexpr std::chrono::milliseconds kReceiveWait{50};
+// How long Receive waits for a frame: as long as the usb backend does, for the same idle cost.
+// Nothing waits for it to run out: a close, a reopen and the loss of the device end the wait at
+// once.
+constexpr std::chrono::milliseconds kReceiveWait{80};
 
 // Counts the threads inside Receive; constructed and destroyed with the backend's mutex held.
 class ReceiverPresence {

@@ -37,9 +37,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How long Receive waits for a frame: long enough that an idle receiver wakes about twenty times
-// a second, short enough that a receiver checking the link flag between calls stops soon.
-constexpr std::chrono::milliseconds kReceiveWait{50};
+// How long Receive waits for a frame: long enough that an idle receiver wakes about twelve times
+// a second (each wake-up of the receiver and its pause costs about 0.15 ms of CPU on a virtual
+// machine; at 50 ms an idle link measured 0.56 % of a core, over the 0.5 % budget), short
+// enough that a receiver checking the link flag between calls stops soon.
+constexpr std::chrono::milliseconds kReceiveWait{80};
 
 // How long one OUT transfer may take before libusb gives it up; what the device took of it by
 // then is reported as a short send.
