@@ -67,8 +67,11 @@ struct Session {
     COmbrixtp2Doc document{handoff};
 };
 
+// A path of this process alone: a receive file that another run holds locked cannot be opened,
+// and its frames would be dropped.
 std::string TempPath(const std::string& name) {
-    return (std::filesystem::temp_directory_path() / ("krdtl-bench-" + name)).string();
+    const std::string prefix = "krdtl-bench-" + std::to_string(::getpid()) + "-";
+    return (std::filesystem::temp_directory_path() / (prefix + name)).string();
 }
 
 void WriteTestFile(const std::string& path, std::size_t size) {
