@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <string>
 
+#include <unistd.h>
+
 #include "link/document.h"
 #include "link/frames.h"
 #include "micro_link_standin.h"
@@ -42,7 +44,9 @@ BENCHMARK(BM_ReceiveTextFrame)->Arg(80)->Arg(FRAME_MAX_TEXT);
 // closed, and the next frame opens (and empties) it again: a 1 MiB file over and over.
 void BM_ReceiveDataFrame(benchmark::State& state) {
     constexpr int kFramesPerFile = 256;
-    const auto path = std::filesystem::temp_directory_path() / "krdtl-bench-micro-received.bin";
+    // A path of this process alone: a file another run holds locked would refuse every frame.
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("krdtl-bench-micro-" + std::to_string(::getpid()) + ".bin");
     const std::vector<std::uint8_t> payload(FRAME_MAX_PAYLOAD, 0x5a);
     auto& frame =
         micro_link::PrepareFrame(micro_link::MakeFrame(FRAME_FILE_DATA, payload), FRAME_MAX_BYTES);
