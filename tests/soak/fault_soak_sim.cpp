@@ -54,6 +54,7 @@ constexpr auto kRequestSettlesWithin = std::chrono::seconds(10);
 // Larger files would make the pieces of a receive file ambiguous (soak_checks.h).
 constexpr std::uint64_t kLargestDeviceFile = 1000000;
 constexpr int kLongestUnplugMs = 300;
+constexpr std::uint64_t kFrameData = 4092;  // data bytes of a full file frame
 // How long the link stays open before a fault may take it away again.
 constexpr milliseconds kOpenBeforeLoss{500};
 
@@ -137,6 +138,7 @@ class SoakDocument : public COmbrixtp2Doc {
 
 // A file the host sends, with the device's answer to it.
 struct HostFile {
+    std::uint64_t size = 0;
     std::string path;
     std::string answer;
 };
@@ -240,6 +242,7 @@ class FaultSoak : public TerminalOutput {
     bool SendLine(const std::string& line);
     bool SendLineExpectingAnswer(const std::string& line, const std::string& answer);
     std::string NextLine() { return "line " + std::to_string(++lineNumber_); }
+    const HostFile& HostFileOfAtLeast(std::uint64_t size);
     void TransferHostFile(const HostFile& file, bool openFirst);
     void SendHostFileFailing(bool negative);
     void UnplugFor(milliseconds duration);
@@ -299,8 +302,18 @@ void FaultSoak::MakeHostFiles() {
         char answer[80];
         std::snprintf(answer, sizeof answer, "file received: %llu bytes, CRC-32 %08X\r\n",
                       static_cast<unsigned long long>(size), static_cast<unsigned>(crc.Value()));
-        hostFiles_.push_back({path.string(), answer});
+        hostFiles_.push_back({size, path.string(), answer});
     }
+}
+
+const HostFile& FaultSoak::HostFileOfAtLeast(std::uint64_t size) {
+    std::vector<const HostFile*> large;
+    for (const auto& file : hostFiles_) {
+        if (file.size >= size) {
+            large.push_back(&file);
+        }
+    }
+    return *large[static_cast<std::size_t>(Uniform(0, static_cast<int>(large.size()) - 1))];
 }
 
 void FaultSoak::AppendOutput(std::string text) {
@@ -590,7 +603,7 @@ void FaultSoak::TransferHostFile(const HostFile& file, bool openFirst) {
 
 void FaultSoak::SendHostFile() {
     watchdog_.Beat("host file");
-    TransferHostFile(hostFiles_[static_cast<std::size_t>(Uniform(0, 7))], true);
+    TransferHostFile(HostFileOfAtLeast(0), true);
 }
 
 void FaultSoak::SendShortLine() {
@@ -621,7 +634,7 @@ void FaultSoak::FailReceive() {
 
 void FaultSoak::SendHostFileFailing(bool negative) {
     watchdog_.Beat("host file, failing");
-    const HostFile& file = hostFiles_[static_cast<std::size_t>(Uniform(3, 7))];
+    const HostFile& file = HostFileOfAtLeast(kFrameData);  // two frames or more
     const int failingChunk = Uniform(1, 5);
     const int negativeResult = -Uniform(1, 5);
     const int shortLimit = Uniform(0, 4095);
@@ -734,7 +747,7 @@ void FaultSoak::UnplugByCommand() {
 void FaultSoak::UnplugWhileSending() {
     watchdog_.Beat("unplug while sending");
     sim::UnplugAtHostFrame(Uniform(1, 6));
-    TransferHostFile(hostFiles_[static_cast<std::size_t>(Uniform(5, 7))], true);
+    TransferHostFile(HostFileOfAtLeast(3 * kFrameData), true);  // four frames or more
     if (cxInit() == 0) {
         // Gone at one of the frames, until replugged.
         recoveringFromUnplug_ = true;
