@@ -38,7 +38,8 @@ class FakeShellDialogs : public ShellDialogs {
         if (answers.empty()) {
             return std::nullopt;
         }
-        auto answer = answers.front();
+        std::optional<QString> answer;
+        answer.swap(answers.front());
         answers.pop_front();
         return answer;
     }
