@@ -80,7 +80,10 @@ void CMainFrame::OnCreate(QWidget* view) {
 }
 
 void CMainFrame::SetDocumentTitle(const QString& documentTitle) {
-    setWindowTitle(documentTitle + ToQString(kCaptionSeparator) + ToQString(kFrameTitle));
+    QString caption = documentTitle + ToQString(kCaptionSeparator) + ToQString(kFrameTitle);
+    // Qt reads "[*]" in a title as the place of its modified marker and shows "[*][*]" as
+    // "[*]": a file's name is shown as it is.
+    setWindowTitle(caption.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]")));
 }
 
 void CMainFrame::ShowTransferProgress(const std::string& path, std::uint64_t sent,

@@ -1,6 +1,7 @@
 #include "shell/program.h"
 
 #include <QApplication>
+#include <QWidget>
 
 #include <algorithm>
 #include <cstdio>
@@ -25,12 +26,15 @@ std::vector<std::string> ArgumentsAfterProgram(int argc, char** argv) {
     return {argv + std::min(argc, 1), argv + argc};
 }
 
-std::vector<std::string> ArgumentsAfterProgram(const QStringList& arguments) {
-    std::vector<std::string> args;
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        args.push_back(arguments[i].toStdString());
+// A signal while the application starts can only come in through a start-up message box's
+// own event loop: it closes the box, as its OK would, and the start-up ends there. Once the
+// window runs, a signal ends the program as Exit does.
+void OnTerminationSignal(COmbrixtp2App& app, const bool& running) {
+    if (running) {
+        app.OnAppExit();
+    } else if (QWidget* box = QApplication::activeModalWidget()) {
+        box->close();
     }
-    return args;
 }
 
 // Prints --help or --version; returns the exit status, or none when the program is to run.
@@ -62,7 +66,9 @@ int RunProgram(int argc, char** argv) {
 
     QApplication application(argc, argv);
     display.reset();  // Qt holds a connection of its own now
-    const ProgramOptions options = ParseCommandLine(ArgumentsAfterProgram(application.arguments()));
+    // Qt has taken its own options out of argv; the rest are taken as the bytes they are, so a
+    // file name that is not UTF-8 still names its file.
+    const ProgramOptions options = ParseCommandLine(ArgumentsAfterProgram(argc, argv));
     if (options.action == ProgramOptions::Action::Error) {
         std::fprintf(stderr, "krdtlusb: %s\nTry 'krdtlusb --help'.\n", options.error.c_str());
         return kExitUsage;
@@ -77,9 +83,11 @@ int RunProgram(int argc, char** argv) {
 
     QtShellDialogs dialogs;
     COmbrixtp2App app(dialogs);
+    bool running = false;
+    terminationSignals.Watch([&app, &running] { OnTerminationSignal(app, running); });
     if (!app.InitInstance(options)) {
         return kExitFailure;
     }
-    terminationSignals.Watch([&app] { app.OnAppExit(); });
+    running = true;
     return application.exec();
 }
