@@ -135,11 +135,14 @@ TEST(ReplaceWholeFileTest, AFileInAFolderThatTakesNoNewFileIsWrittenInPlace) {
     ASSERT_EQ(::chmod(folder.File("locked/file").c_str(), 0666), 0);
     ASSERT_EQ(::chmod(folder.File("locked").c_str(), 0555), 0);
 
-    const OrdinaryUser user;
-    ASSERT_TRUE(user.Ok());
-    ASSERT_TRUE(ReplaceWholeFile(folder.File("locked/file"), "new"));
+    {
+        const OrdinaryUser user;
+        ASSERT_TRUE(user.Ok());
+        EXPECT_TRUE(ReplaceWholeFile(folder.File("locked/file"), "new"));
+    }
     EXPECT_EQ(Contents(folder.File("locked/file")), "new");
     EXPECT_EQ(NamesIn(folder.File("locked")), std::vector<std::string>{"file"});
+    ASSERT_EQ(::chmod(folder.File("locked").c_str(), 0755), 0);  // so that it can be removed
 }
 
 // The whole disk is full: neither a new file beside it nor the file itself can take the new
