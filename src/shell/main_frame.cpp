@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
@@ -112,9 +113,13 @@ void CMainFrame::OnIdleUpdate() {
 }
 
 void CMainFrame::OpenMenuBar() {
-    if (!m_popups.empty()) {
-        menuBar()->setActiveAction(m_popups.front()->menuAction());
-    }
+    // The bar enters its keyboard mode as when Alt is pressed and released on its own: the
+    // first title highlighted, no menu open, the keys the bar's until it is left.
+    QWidget* target = focusWidget() != nullptr ? focusWidget() : this;
+    QKeyEvent altPressed(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+    QCoreApplication::sendEvent(target, &altPressed);
+    QKeyEvent altReleased(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &altReleased);
 }
 
 void CMainFrame::UpdateLockPanes() {

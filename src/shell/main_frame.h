@@ -60,7 +60,9 @@ class CMainFrame : public QMainWindow {
     // Brings every item's state up to date from the update handlers: the toolbar's buttons,
     // the menus' items, the link pane. Runs by itself whenever the event loop is about to wait.
     void OnIdleUpdate();
-    // Opens the menu bar's first menu for the keyboard; the arrow keys go on from there.
+    // Puts the menu bar in its keyboard mode: the first title highlighted, no menu open; a
+    // title's underlined letter or Down opens its menu, the arrows move along the titles, Esc
+    // leaves.
     void OpenMenuBar();
     // Reads the lock keys' states into the indicator panes. Runs by itself when the window is
     // activated and when a lock key is released in it.

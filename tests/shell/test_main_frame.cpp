@@ -183,20 +183,44 @@ TEST_F(MainFrameTest, AltOOpensTheFileDialogAndNotTheToolMenu) {
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
 
-TEST_F(MainFrameTest, F10OpensTheMenuBarForTheKeyboardAndReachesTheToolMenu) {
+TEST_F(MainFrameTest, F10HighlightsTheFirstTitleAndALetterOpensItsMenu) {
+    struct Case {
+        Qt::Key letter;
+        const char* opens;
+    };
+    const Case cases[] = {{Qt::Key_O, "T&ool"}, {Qt::Key_T, "&Transfer"}, {Qt::Key_E, "&Edit"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.opens);
+        Restart();
+        ASSERT_TRUE(Start());
+        Activate();
+        QMenuBar* bar = Frame().menuBar();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10);
+        ASSERT_TRUE(WaitFor([bar] { return bar->activeAction() != nullptr; }));
+        EXPECT_EQ(bar->activeAction()->text(), "&File");
+        QTest::qWait(50);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+
+        QTest::keyClick(QApplication::focusWidget(), c.letter);
+        ASSERT_TRUE(WaitFor([] { return QApplication::activePopupWidget() != nullptr; }));
+        EXPECT_EQ(qobject_cast<QMenu*>(QApplication::activePopupWidget())->title(), c.opens);
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+        EXPECT_EQ(dialogs.openAsked, 0);
+    }
+}
+
+TEST_F(MainFrameTest, EscLeavesTheMenuBarsKeyboardModeAndKeysReachTheTerminalAgain) {
     ASSERT_TRUE(Start());
     Activate();
+    QMenuBar* bar = Frame().menuBar();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10);
-    ASSERT_TRUE(
-        WaitFor([this] { return QApplication::activePopupWidget() == Frame().Popups()[0]; }));
-    for (int i = 0; i < 4; ++i) {
-        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Right);
-    }
-    ASSERT_TRUE(
-        WaitFor([this] { return QApplication::activePopupWidget() == Frame().Popups()[4]; }));
-    EXPECT_EQ(Frame().Popups()[4]->title(), "T&ool");
-    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
-    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(WaitFor([bar] { return bar->activeAction() != nullptr; }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(WaitFor([bar] { return bar->activeAction() == nullptr; }));
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    const std::string before = Text();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Q);
+    EXPECT_EQ(Text(), before + "q");
 }
 
 TEST_F(MainFrameTest, F6AndShiftF6DoNothing) {
