@@ -12,6 +12,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <functional>
+
 #include "app_fixture.h"
 #include "resources/accelerators.h"
 #include "resources/menu.h"
@@ -147,6 +149,69 @@ TEST_F(MainFrameTest, MessagePaneShowsThePromptOfTheHighlightedItemOrButton) {
     ASSERT_TRUE(WaitFor([this] { return Frame().MessageText() == "Transfer file"; }));
     QTest::mouseMove(Frame().centralWidget(), Frame().centralWidget()->rect().center());
     EXPECT_TRUE(WaitFor([this] { return Frame().MessageText() == Ready(); }));
+}
+
+TEST_F(MainFrameTest, MessagePaneFollowsThePointerOverOpenMenusWhateverTheItemsState) {
+    ASSERT_TRUE(Start());
+    Activate();
+    QMenuBar* bar = Frame().menuBar();
+    // The items are looked up once their menu is open: the File menu makes its recent files
+    // anew each time.
+    using Item = std::function<QAction*()>;
+    auto command = [this](unsigned id) -> Item {
+        return [this, id] { return Frame().CommandAction(id); };
+    };
+    auto separatorAfter = [this](QMenu* menu, unsigned id) -> Item {
+        return [this, menu, id] {
+            const QList<QAction*> actions = menu->actions();
+            for (qsizetype i = actions.indexOf(Frame().CommandAction(id)) + 1; i < actions.size();
+                 ++i) {
+                if (actions[i]->isSeparator()) {
+                    return actions[i];
+                }
+            }
+            return static_cast<QAction*>(nullptr);
+        };
+    };
+    QMenu* file = Frame().Popups()[0];
+    QMenu* edit = Frame().Popups()[1];
+    struct Step {
+        QMenu* menu;
+        Item item;  // none: off the menu, over the terminal
+        const char* shown;
+    };
+    const Step steps[] = {
+        {file, command(ID_FILE_SAVE_AS), "Save the active document with a new name"},
+        {file, command(ID_FILE_MRU_FILE1), "Open this document"},  // grayed
+        {file, separatorAfter(file, ID_FILE_MRU_FILE1), "Ready"},
+        {file, command(ID_FILE_SAVE_AS), "Save the active document with a new name"},
+        {file, {}, "Ready"},
+        {edit, command(ID_EDIT_UNDO), "Undo the last action"},                          // grayed
+        {edit, command(ID_EDIT_CUT), "Cut the selection and put it on the Clipboard"},  // grayed
+        {edit, command(ID_EDIT_PASTE), "Insert Clipboard contents"},
+        {edit, separatorAfter(edit, ID_EDIT_UNDO), "Ready"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.shown);
+        if (QApplication::activePopupWidget() != step.menu) {
+            QTest::mouseClick(bar, Qt::LeftButton, {},
+                              bar->actionGeometry(step.menu->menuAction()).center());
+            ASSERT_TRUE(WaitFor([&] { return QApplication::activePopupWidget() == step.menu; }));
+        }
+        if (step.item) {
+            QAction* item = step.item();
+            ASSERT_TRUE(step.menu->actions().contains(item));
+            QTest::mouseMove(step.menu, step.menu->actionGeometry(item).center());
+        } else {
+            QTest::mouseMove(step.menu, QPoint(step.menu->width() + 40, step.menu->height() / 2));
+        }
+        EXPECT_TRUE(WaitFor([&] { return Frame().MessageText() == step.shown; }))
+            << Frame().MessageText().toStdString();
+    }
+    EXPECT_FALSE(Frame().CommandAction(ID_EDIT_UNDO)->isEnabled());
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(WaitFor([] { return QApplication::activePopupWidget() == nullptr; }));
+    EXPECT_EQ(Frame().MessageText(), "Ready");
 }
 
 TEST_F(MainFrameTest, ViewItemsAreCheckedWhileTheirBarsShow) {
