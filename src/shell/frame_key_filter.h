@@ -19,6 +19,7 @@ class QWidget;
 
 // The command of the accelerator that `event` presses; none when the table has no entry for
 // its key and exact modifiers (Shift, Ctrl, Alt; a key with the Meta key held matches none).
+// A letter key matches by the physical key when the keyboard layout gives no Latin letter.
 std::optional<unsigned> AcceleratorCommand(const QKeyEvent& event);
 
 class FrameKeyFilter : public QObject {

@@ -326,6 +326,64 @@ TEST_F(MainFrameTest, OnlyTheTablesCombinationsAreAccelerators) {
     }
 }
 
+// A key of a Cyrillic layout: its key and text are the Cyrillic letter, its X key code is its
+// place on the keyboard and, as a platform may report, its native virtual key is the keysym of
+// the Cyrillic letter or the Latin virtual-key code of the place.
+QKeyEvent CyrillicKey(QEvent::Type type, char32_t letter, quint32 keyCode, quint32 nativeKey,
+                      Qt::KeyboardModifiers modifiers) {
+    return QKeyEvent(type, static_cast<int>(QChar::toUpper(letter)), modifiers, keyCode, nativeKey,
+                     0, QString::fromUcs4(&letter, 1));
+}
+
+TEST_F(MainFrameTest, AcceleratorsMatchThePhysicalKeyOnANonLatinLayout) {
+    struct Case {
+        const char* what;
+        char32_t letter;
+        quint32 keyCode;
+        quint32 nativeKey;
+        Qt::KeyboardModifiers modifiers;
+        std::optional<unsigned> command;
+    };
+    const Case cases[] = {
+        {"Alt and the O key (shcha), by its place", U'щ', 32, 0x6d9, Qt::AltModifier, ID_FILE_OPEN},
+        {"Alt and the C key (es), by its place", U'с', 54, 0x6d3, Qt::AltModifier, ID_EDIT_COPY},
+        {"Alt and the Z key (ya), by its place", U'я', 52, 0x6d1, Qt::AltModifier, ID_EDIT_UNDO},
+        {"Alt and the V key, by a Latin virtual-key code", U'м', 0, 'V', Qt::AltModifier,
+         ID_EDIT_PASTE},
+        {"Alt and the X key, by a lower-case Latin keysym", U'ч', 0, 'x', Qt::AltModifier,
+         ID_EDIT_CUT},
+        {"Alt and Shift and the O key: no entry", U'щ', 32, 0x6d9,
+         Qt::AltModifier | Qt::ShiftModifier, std::nullopt},
+        {"the O key alone: typing", U'щ', 32, 0x6d9, Qt::NoModifier, std::nullopt},
+        {"Alt and the T key: the Transfer menu's mnemonic", U'е', 28, 0x6c5, Qt::AltModifier,
+         std::nullopt},
+        {"Alt and a letter with no place known", U'щ', 0, 0x6d9, Qt::AltModifier, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QKeyEvent press =
+            CyrillicKey(QEvent::KeyPress, c.letter, c.keyCode, c.nativeKey, c.modifiers);
+        EXPECT_EQ(AcceleratorCommand(press), c.command);
+    }
+    // Punctuation keeps the layout's meaning even where a letter sits on a US keyboard.
+    const QKeyEvent comma(QEvent::KeyPress, Qt::Key_Comma, Qt::AltModifier, 58, ',', 0, ",");
+    EXPECT_EQ(AcceleratorCommand(comma), std::nullopt);
+}
+
+TEST_F(MainFrameTest, AltOOnACyrillicLayoutOpensTheFileDialog) {
+    ASSERT_TRUE(Start());
+    Activate();
+    QWidget* terminal = QApplication::focusWidget();
+    const std::string before = Text();
+    for (const QEvent::Type type : {QEvent::ShortcutOverride, QEvent::KeyPress}) {
+        QKeyEvent key = CyrillicKey(type, U'щ', 32, 0x6d9, Qt::AltModifier);
+        QApplication::sendEvent(terminal, &key);
+    }
+    EXPECT_EQ(dialogs.openAsked, 1);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(Text(), before);
+}
+
 TEST_F(MainFrameTest, StatusBarPanesShowTheLinkAndTheLocks) {
     ASSERT_TRUE(Start());
     Frame().OnIdleUpdate();
