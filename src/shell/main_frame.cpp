@@ -4,8 +4,10 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
+#include <QProxyStyle>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
@@ -30,6 +32,39 @@ const QString kLinkClosedText = QStringLiteral("USB Closed");
 unsigned CommandOf(const QAction* action) {
     return action->data().toUInt();
 }
+
+// Menus highlight disabled items too, as the desktop's menus do, so that the pointer and the
+// arrow keys reach them and their prompts show.
+class MenuStyle : public QProxyStyle {
+  public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_Menu_AllowActiveAndDisabled) {
+            return 1;
+        }
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+// A popup menu that reports, after each event it has handled, which item it highlights: Qt
+// says so itself only for enabled items.
+class PromptingMenu : public QMenu {
+  public:
+    PromptingMenu(const QString& title, QWidget* parent, std::function<void(QMenu*)> onEvent)
+        : QMenu(title, parent), m_onEvent(std::move(onEvent)) {}
+
+  protected:
+    bool event(QEvent* event) override {
+        const bool handled = QMenu::event(event);
+        if (isVisible()) {
+            m_onEvent(this);
+        }
+        return handled;
+    }
+
+  private:
+    std::function<void(QMenu*)> m_onEvent;
+};
 
 // A sunken pane as wide as the longest of `texts`, so that it keeps its width whatever it
 // shows (an indicator pane is empty while its lock is off).
@@ -115,9 +150,13 @@ void CMainFrame::OnIdleUpdate() {
 }
 
 void CMainFrame::OpenMenuBar() {
-    if (!m_popups.empty()) {
-        menuBar()->setActiveAction(m_popups.front()->menuAction());
-    }
+    // The bar enters its keyboard mode as when Alt is pressed and released on its own: the
+    // first title highlighted, no menu open, the keys the bar's until it is left.
+    QWidget* target = focusWidget() != nullptr ? focusWidget() : this;
+    QKeyEvent altPressed(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+    QCoreApplication::sendEvent(target, &altPressed);
+    QKeyEvent altReleased(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &altReleased);
 }
 
 void CMainFrame::UpdateLockPanes() {
@@ -184,8 +223,13 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
 }
 
 void CMainFrame::BuildMenus() {
+    m_menuStyle = new MenuStyle;
+    m_menuStyle->setParent(this);
     for (const PopupMenu& popup : kMainMenu) {
-        QMenu* menu = menuBar()->addMenu(ToQString(popup.title));
+        QMenu* menu = new PromptingMenu(ToQString(popup.title), this,
+                                        [this](QMenu* shown) { ShowPromptOf(shown); });
+        menu->setStyle(m_menuStyle);
+        menuBar()->addMenu(menu);
         m_popups.push_back(menu);
         bool afterRecentFiles = false;
         for (const MenuItem& item : popup.items) {
@@ -300,6 +344,13 @@ void CMainFrame::RebuildRecentFiles() {
     }
     m_fileMenu->insertActions(m_recentFilesEnd,
                               {m_recentFileActions.begin(), m_recentFileActions.end()});
+}
+
+void CMainFrame::ShowPromptOf(const QMenu* menu) {
+    const QAction* item = menu->activeAction();
+    const bool prompted = item != nullptr && !item->isSeparator() && item->menu() == nullptr;
+    SetMessage(prompted ? ToQString(PromptFor(CommandOf(item)))
+                        : StringResource(AFX_IDS_IDLEMESSAGE));
 }
 
 void CMainFrame::SetMessage(const QString& text) {

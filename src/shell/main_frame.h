@@ -6,6 +6,10 @@
 // to the router (view, document, frame, application), and their states come from the router's
 // update handlers, asked when a menu opens and whenever the event loop is about to wait. The
 // frame's own commands are the View menu's: showing and hiding the two bars.
+//
+// The status bar's message pane shows the prompt of the menu item that is highlighted, by the
+// pointer or the keys, whatever its state (grayed items are highlighted too), and "Ready" when
+// none is: over a separator, off the menu, once the menu closes.
 
 #include <QMainWindow>
 #include <QPointer>
@@ -22,6 +26,7 @@
 
 class QLabel;
 class QMenu;
+class QStyle;
 class QToolBar;
 
 class CMainFrame : public QMainWindow {
@@ -60,7 +65,9 @@ class CMainFrame : public QMainWindow {
     // Brings every item's state up to date from the update handlers: the toolbar's buttons,
     // the menus' items, the link pane. Runs by itself whenever the event loop is about to wait.
     void OnIdleUpdate();
-    // Opens the menu bar's first menu for the keyboard; the arrow keys go on from there.
+    // Puts the menu bar in its keyboard mode: the first title highlighted, no menu open; a
+    // title's underlined letter or Down opens its menu, the arrows move along the titles, Esc
+    // leaves.
     void OpenMenuBar();
     // Reads the lock keys' states into the indicator panes. Runs by itself when the window is
     // activated and when a lock key is released in it.
@@ -90,6 +97,7 @@ class CMainFrame : public QMainWindow {
     void UpdateAction(unsigned id, QAction* action) const;
     void UpdateMenu(QMenu* menu);
     void RebuildRecentFiles();
+    void ShowPromptOf(const QMenu* menu);
     void SetMessage(const QString& text);
     void OnToggleBar(QWidget* bar);
     void CheckBarVisible(CommandState& state, const QWidget* bar) const;
@@ -104,6 +112,7 @@ class CMainFrame : public QMainWindow {
     std::vector<QLabel*> m_lockPanes;  // KANA, CAP, NUM, SCRL
     QLabel* m_linkPane = nullptr;
 
+    QStyle* m_menuStyle = nullptr;  // owned by the frame
     std::vector<QMenu*> m_popups;
     std::map<unsigned, QAction*> m_actions;  // one per command, shared by menu and toolbar
     QMenu* m_fileMenu = nullptr;

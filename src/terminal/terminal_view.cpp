@@ -90,7 +90,10 @@ void COmbrixtp2View::OnToolFont() {
     m_font = fonts.CreateFontIndirect(choice->record);
     m_host->SetFont(m_font.get());
     if (m_font) {
-        WriteFontSettings(choice->record, choice->pointSize, m_settingsPath);
+        const bool unchanged = current && choice->record == *current;
+        WriteFontSettings(choice->record,
+                          unchanged ? FontSizeSetting(m_settingsPath) : choice->pointSize,
+                          m_settingsPath);
     }
 }
 

@@ -112,7 +112,9 @@ class COmbrixtp2View : public TerminalOutput {
     // The Font command: the font dialog starts on the terminal's font (the default font when
     // it has none). Cancelled: nothing changes. Confirmed: the old font goes, the chosen one
     // is made and shown, and the fifteen keys are written to the settings file. When the font
-    // cannot be made the terminal shows the default font and nothing is written.
+    // cannot be made the terminal shows the default font and nothing is written. A confirmed
+    // font that is the terminal's own (OK without a change) writes every key as it was, "Size"
+    // included.
     void OnToolFont();
 
     // The terminal's font; null before the first initial update or when none could be made.

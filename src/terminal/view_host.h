@@ -26,7 +26,8 @@ class TerminalDialogs {
     // that it may be replaced. Returns its full path.
     virtual std::optional<std::string> ChooseReceiveFile() = 0;
     // Asks for a screen font, starting from `initial` (the platform's default font when null),
-    // with underline and strike-out offered.
+    // style included, with underline and strike-out offered. OK without a change returns
+    // `initial` itself.
     virtual std::optional<FontChoice> ChooseFont(const LogFont* initial) = 0;
 };
 

@@ -209,19 +209,36 @@ void TerminalWindow::SetClipboardText(const std::string& text) {
 // ---- Drawing ----
 
 void TerminalWindow::ApplyFont(const QFont& font) {
-    const int topStart = m_layout.GetRow(verticalScrollBar()->value()).start;
+    const ScrollAnchor anchor = CurrentScroll();
     m_font = font;
     m_drawingFont = DrawingFont(font);
     const QFontMetricsF metrics(m_drawingFont, viewport());
     m_lineHeight = std::max(1.0, std::ceil(metrics.lineSpacing()));
     m_ascent = metrics.ascent();
     m_layout.SetMetrics(AdvanceOf(metrics), TabWidthOf(metrics));
+    Relayout(anchor);
+    viewport()->update();
+}
+
+// Where the window is scrolled to, in terms of the text, before the rows are made anew.
+TerminalWindow::ScrollAnchor TerminalWindow::CurrentScroll() const {
+    const int top = verticalScrollBar()->value();
+    const int caretRow = m_layout.RowOfPosition(CaretPosition());
+    return ScrollAnchor{m_layout.GetRow(top).start,
+                        caretRow >= top && caretRow < top + VisibleRows()};
+}
+
+// Makes the rows anew for the current width and font; the text that was at the top stays
+// there, and a caret that was in view stays in view.
+void TerminalWindow::Relayout(ScrollAnchor anchor) {
     m_layout.SetWidth(WrapWidth());
     const std::string text = m_layout.Text();
     m_layout.Update(text);
     UpdateScrollBar();
-    verticalScrollBar()->setValue(m_layout.RowOfPosition(topStart));
-    viewport()->update();
+    verticalScrollBar()->setValue(m_layout.RowOfPosition(anchor.topStart));
+    if (anchor.caretShown) {
+        ScrollToRow(m_layout.RowOfPosition(CaretPosition()));
+    }
 }
 
 void TerminalWindow::DrawFrame() {
@@ -322,13 +339,9 @@ void TerminalWindow::paintEvent(QPaintEvent* event) {
 }
 
 void TerminalWindow::resizeEvent(QResizeEvent* event) {
+    const ScrollAnchor anchor = CurrentScroll();
     QAbstractScrollArea::resizeEvent(event);
-    const int topStart = m_layout.GetRow(verticalScrollBar()->value()).start;
-    m_layout.SetWidth(WrapWidth());
-    const std::string text = m_layout.Text();
-    m_layout.Update(text);
-    UpdateScrollBar();
-    verticalScrollBar()->setValue(m_layout.RowOfPosition(topStart));
+    Relayout(anchor);
 }
 
 void TerminalWindow::scrollContentsBy([[maybe_unused]] int dx, [[maybe_unused]] int dy) {

@@ -6,8 +6,9 @@
 // Drawing. Lines wrap at the window's width (no horizontal scroll bar); the vertical scroll
 // bar scrolls by rows. The caret blinks while the window has the focus; a selection stays
 // visible without it. Whenever the text or the selection changes, the caret is scrolled into
-// view, so new output shows. Changes are drawn at most once per display frame, however many
-// come: a flood of output costs one redraw per frame, and the rows are kept across changes.
+// view, so new output shows; a caret in view stays in view when the font or the size changes.
+// Changes are drawn at most once per display frame, however many come: a flood of output costs one
+// redraw per frame, and the rows are kept across changes.
 //
 // Keys. A key press is the view's key-down (with the key's characters as UTF-8), its release
 // the key-up; an auto-repeated key gives key-downs only. Keys with Alt, and F10, are left to
@@ -109,7 +110,14 @@ class TerminalWindow : public QAbstractScrollArea, public ViewHost {
     void timerEvent(QTimerEvent* event) override;
 
   private:
+    struct ScrollAnchor {
+        int topStart = 0;         // the first character of the top row
+        bool caretShown = false;  // whether the caret's row was in view
+    };
+
     void ApplyFont(const QFont& font);
+    ScrollAnchor CurrentScroll() const;
+    void Relayout(ScrollAnchor anchor);
     void DrawFrame();
     void SyncWithView();
     void UpdateScrollBar();
