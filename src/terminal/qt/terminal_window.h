@@ -75,6 +75,25 @@ class TerminalWindow : public QAbstractScrollArea, public ViewHost {
     // Print preview: Qt's preview dialog of the pages, from which they may be printed.
     void OnFilePrintPreview();
 
+    // ---- What assistive technology reads (terminal_accessible.h): the text as last drawn ----
+
+    const TextLayout& ShownLayout() const { return m_layout; }
+    int ShownCaret() const { return CaretPosition(); }
+    // The selection as drawn, within the text as drawn.
+    Selection ShownSelection() const;
+    // The box the character at `position` is drawn in, in the viewport's coordinates.
+    QRect CharacterBox(int position) const;
+    // The position nearest to `point`, in the viewport's coordinates.
+    int PositionAtPoint(QPoint point) const { return PositionAt(point); }
+    // Selects from `anchor` to `active` (a caret when equal), as a mouse drag would.
+    void SelectText(int anchor, int active) { Select(anchor, active); }
+    // Scrolls the row of `position` into view.
+    void ShowPosition(int position);
+    // Presses and releases a key that gives `chars` ("\r" for Enter, "\b" for Backspace).
+    void PressKey(unsigned virtualKey, const std::string& chars);
+    // Types `text` as an input method commits it: one key, whose characters go in whole.
+    void CommitText(const QString& text);
+
     // ---- ViewHost ----
 
     void Invalidate() override;
