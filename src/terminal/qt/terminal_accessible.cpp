@@ -74,6 +74,16 @@ void AnnounceText(TerminalWindow& window, const std::string& before, const Acces
 
 }  // namespace
 
+// ---- ReaderPresence ----
+
+ReaderPresence::ReaderPresence() : m_listening(QAccessible::isActive()) {
+    QAccessible::installActivationObserver(this);
+}
+
+ReaderPresence::~ReaderPresence() {
+    QAccessible::removeActivationObserver(this);
+}
+
 // ---- AccessibleText ----
 
 AccessibleText::AccessibleText(const std::string& bytes) : m_bytes(bytes) {

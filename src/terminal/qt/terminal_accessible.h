@@ -24,6 +24,22 @@
 
 class TerminalWindow;
 
+// Whether assistive technology listens: Qt's accessibility as it was when this was made, and as
+// Qt has told its activation observers since.
+class ReaderPresence : public QAccessible::ActivationObserver {
+  public:
+    ReaderPresence();
+    ~ReaderPresence() override;
+    ReaderPresence(const ReaderPresence&) = delete;
+    ReaderPresence& operator=(const ReaderPresence&) = delete;
+
+    bool Listening() const { return m_listening; }
+    void accessibilityActiveChanged(bool active) override { m_listening = active; }
+
+  private:
+    bool m_listening;
+};
+
 // The terminal's bytes as the characters a reader gets, with the offsets of both.
 class AccessibleText {
   public:
@@ -54,8 +70,7 @@ class TerminalAccessible : public QAccessibleWidget,
 
     // Tells assistive technology what a display frame changed: `shownBefore` is the text the
     // window showed before it, `trimmedFront` the bytes trimmed from its front since. Text
-    // removed and inserted, then the caret; the selection when `selectionChanged`. Nothing
-    // when no reader is listening.
+    // removed and inserted, then the caret; the selection when `selectionChanged`.
     static void AnnounceFrame(TerminalWindow& window, const std::string& shownBefore,
                               long long trimmedFront, bool selectionChanged);
 

@@ -21,7 +21,6 @@
 #include "terminal/qt/drop_data.h"
 #include "terminal/qt/key_translation.h"
 #include "terminal/qt/qt_terminal_dialogs.h"
-#include "terminal/qt/terminal_accessible.h"
 #include "terminal/qt/terminal_print.h"
 #include "terminal/qt/text_painting.h"
 #include "terminal/utf8_text.h"
@@ -239,7 +238,7 @@ void TerminalWindow::SyncWithView() {
     const long long trimmed = m_view.GetTrimmedTotal() - m_seenTrimmed;
     m_seenTrimmed = m_view.GetTrimmedTotal();
     const bool textChanged = edit.GetWindowText() != m_layout.Text();
-    const bool announce = QAccessible::isActive();
+    const bool announce = m_reader.Listening();
     std::string shownBefore;
     if (textChanged) {
         if (announce) {

@@ -9,6 +9,9 @@
 // view, so new output shows. Changes are drawn at most once per display frame, however many
 // come: a flood of output costs one redraw per frame, and the rows are kept across changes.
 //
+// Assistive technology reads the text as drawn (terminal_accessible.h); while it listens, each
+// display frame announces what it changed, so that a flood is one announcement per frame.
+//
 // Keys. A key press is the view's key-down (with the key's characters as UTF-8), its release
 // the key-up; an auto-repeated key gives key-downs only. Keys with Alt, and F10, are left to
 // the main window's menus and accelerators. Tab stays in the terminal. An input method's
@@ -31,6 +34,7 @@
 #include <string>
 
 #include "terminal/qt/qt_font.h"
+#include "terminal/qt/terminal_accessible.h"
 #include "terminal/terminal_view.h"
 #include "terminal/text_layout.h"
 #include "terminal/view_host.h"
@@ -169,4 +173,5 @@ class TerminalWindow : public QAbstractScrollArea, public ViewHost {
 
     bool m_dropTargetRegistered = false;
     std::map<unsigned, int> m_timers;  // the view's timer ids, with Qt's ids for them
+    ReaderPresence m_reader;           // each frame's changes are announced while one listens
 };
