@@ -74,8 +74,10 @@ class TerminalThroughAtSpi(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
-        cls.program.terminate()
-        cls.program.wait(timeout=DEADLINE_S)
+        cls.program.terminate()  # closes the program as Exit does
+        exit_code = cls.program.wait(timeout=DEADLINE_S)
+        if exit_code != 0:
+            raise AssertionError("the program ended with %d" % exit_code)
 
     def text(self):
         return self.terminal.queryText().getText(0, -1)
