@@ -2,6 +2,7 @@
 // prompts in the message pane, the View menu's check marks, the accelerator keys, and the
 // About box.
 
+#include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <QToolButton>
 
 #include <functional>
+#include <set>
 
 #include "app_fixture.h"
 #include "resources/accelerators.h"
@@ -426,6 +428,38 @@ TEST_F(MainFrameTest, TransferShowsItsProgressUntilTheEventLoopRunsAgain) {
     EXPECT_TRUE(WaitFor([this] { return Frame().MessageText() == Ready(); }));
 }
 
+// Without a pointer: each toolbar button's command is a menu item too (F10 and the mnemonics
+// reach every menu item), and a screen reader finds a name on every button and item.
+TEST_F(MainFrameTest, EveryToolbarCommandIsAMenuItemAndEveryControlIsNamed) {
+    ASSERT_TRUE(Start());
+    std::set<unsigned> menuCommands;
+    for (QMenu* menu : Frame().Popups()) {
+        for (QAction* item : menu->actions()) {
+            if (item->isSeparator()) {
+                continue;
+            }
+            menuCommands.insert(CommandOf(item));
+            SCOPED_TRACE(item->text().toStdString());
+            const QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(menu);
+            ASSERT_NE(accessible, nullptr);
+            EXPECT_FALSE(accessible->child(static_cast<int>(menu->actions().indexOf(item)))
+                             ->text(QAccessible::Name)
+                             .isEmpty());
+        }
+    }
+    for (QAction* action : Frame().ToolBar()->actions()) {
+        if (action->isSeparator()) {
+            continue;
+        }
+        SCOPED_TRACE(CommandOf(action));
+        EXPECT_TRUE(menuCommands.contains(CommandOf(action)));
+        const QAccessibleInterface* button =
+            QAccessible::queryAccessibleInterface(Button(CommandOf(action)));
+        ASSERT_NE(button, nullptr);
+        EXPECT_FALSE(button->text(QAccessible::Name).isEmpty());
+    }
+}
+
 TEST_F(MainFrameTest, AboutBoxIsDialog100) {
     CAboutDlg about;
     EXPECT_EQ(about.windowTitle(), "About KrdtlUsb");
@@ -433,6 +467,7 @@ TEST_F(MainFrameTest, AboutBoxIsDialog100) {
     ASSERT_EQ(labels.size(), 2);
     EXPECT_FALSE(labels[0]->pixmap().isNull());
     EXPECT_EQ(labels[0]->pixmap().size(), QSize(32, 32));
+    EXPECT_EQ(labels[0]->accessibleName(), "KrdtlUsb");  // read out, not an anonymous image
     EXPECT_EQ(labels[1]->text(), "KrdtlUsb Version 1.01");
     const auto buttons = about.findChildren<QPushButton*>();
     ASSERT_EQ(buttons.size(), 1);

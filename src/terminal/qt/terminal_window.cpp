@@ -1,5 +1,6 @@
 #include "terminal/qt/terminal_window.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
@@ -123,6 +124,7 @@ TerminalWindow::TerminalWindow(COmbrixtp2View& view, QWidget* parent)
     }
 
     ApplyFont(font());
+    QAccessible::installFactory(&TerminalAccessible::Create);
     m_view.SetHost(this);
     m_view.OnCreate();
 }
@@ -253,7 +255,12 @@ void TerminalWindow::SyncWithView() {
     const long long trimmed = m_view.GetTrimmedTotal() - m_seenTrimmed;
     m_seenTrimmed = m_view.GetTrimmedTotal();
     const bool textChanged = edit.GetWindowText() != m_layout.Text();
+    const bool announce = m_reader.Listening();
+    std::string shownBefore;
     if (textChanged) {
+        if (announce) {
+            shownBefore = m_layout.Text();
+        }
         m_layout.Update(edit.GetWindowText(), static_cast<std::size_t>(std::max(trimmed, 0LL)));
     }
     const bool selectionChanged = edit.GetSel() != m_shownSel;
@@ -262,6 +269,10 @@ void TerminalWindow::SyncWithView() {
     if (textChanged || selectionChanged) {
         ScrollToRow(m_layout.RowOfPosition(CaretPosition()));
         RestartBlink();
+        if (announce) {
+            TerminalAccessible::AnnounceFrame(*this, textChanged ? shownBefore : m_layout.Text(),
+                                              trimmed, selectionChanged);
+        }
     }
     viewport()->update();
 }
@@ -308,6 +319,28 @@ QRectF TerminalWindow::CaretRect() const {
     return QRectF(x, top, kCaretWidth, m_lineHeight);
 }
 
+Selection TerminalWindow::ShownSelection() const {
+    const int size = static_cast<int>(m_layout.Text().size());
+    return Selection{std::min(m_shownSel.start, size), std::min(m_shownSel.end, size)};
+}
+
+QRect TerminalWindow::CharacterBox(int position) const {
+    const int row = m_layout.RowOfPosition(position);
+    double width = m_lineHeight / 2;  // past the last character: a caret's room
+    m_layout.ForEachChar(row, [&](const TextLayout::PlacedChar& placed) {
+        if (placed.position == position) {
+            width = placed.width;
+        }
+    });
+    const double top = (row - verticalScrollBar()->value()) * m_lineHeight;
+    return QRectF(kMargin + m_layout.XOfPosition(position), top, width, m_lineHeight)
+        .toAlignedRect();
+}
+
+void TerminalWindow::ShowPosition(int position) {
+    ScrollToRow(m_layout.RowOfPosition(position));
+}
+
 void TerminalWindow::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
     const QRect area = event->rect();
@@ -315,8 +348,7 @@ void TerminalWindow::paintEvent(QPaintEvent* event) {
     painter.setFont(m_drawingFont);
     const RowStyle style{palette().color(QPalette::Text), palette().color(QPalette::Highlight),
                          palette().color(QPalette::HighlightedText), m_lineHeight, m_ascent};
-    const int size = static_cast<int>(m_layout.Text().size());
-    const Selection selected{std::min(m_shownSel.start, size), std::min(m_shownSel.end, size)};
+    const Selection selected = ShownSelection();
     const int first = verticalScrollBar()->value();
     const int last = std::min(m_layout.RowCount(), first + VisibleRows() + 1);
     for (int row = first; row < last; ++row) {
@@ -401,15 +433,23 @@ void TerminalWindow::keyReleaseEvent(QKeyEvent* event) {
     event->accept();
 }
 
-void TerminalWindow::inputMethodEvent(QInputMethodEvent* event) {
-    if (!event->commitString().isEmpty()) {
-        KeyEvent key;
-        key.nChar = VK_PROCESSKEY;
-        key.chars = event->commitString().toUtf8().toStdString();
-        m_view.HandleKeyDown(key);
-        key.chars.clear();
-        m_view.HandleKeyUp(key);
+void TerminalWindow::PressKey(unsigned virtualKey, const std::string& chars) {
+    KeyEvent key;
+    key.nChar = virtualKey;
+    key.chars = chars;
+    m_view.HandleKeyDown(key);
+    key.chars.clear();
+    m_view.HandleKeyUp(key);
+}
+
+void TerminalWindow::CommitText(const QString& text) {
+    if (!text.isEmpty()) {
+        PressKey(VK_PROCESSKEY, text.toUtf8().toStdString());
     }
+}
+
+void TerminalWindow::inputMethodEvent(QInputMethodEvent* event) {
+    CommitText(event->commitString());
     m_preedit = event->preeditString();
     viewport()->update();
     event->accept();

@@ -10,6 +10,9 @@
 // Changes are drawn at most once per display frame, however many come: a flood of output costs one
 // redraw per frame, and the rows are kept across changes.
 //
+// Assistive technology reads the text as drawn (terminal_accessible.h); while it listens, each
+// display frame announces what it changed, so that a flood is one announcement per frame.
+//
 // Keys. A key press is the view's key-down (with the key's characters as UTF-8), its release
 // the key-up; an auto-repeated key gives key-downs only. Keys with Alt, and F10, are left to
 // the main window's menus and accelerators. Tab stays in the terminal. An input method's
@@ -32,6 +35,7 @@
 #include <string>
 
 #include "terminal/qt/qt_font.h"
+#include "terminal/qt/terminal_accessible.h"
 #include "terminal/terminal_view.h"
 #include "terminal/text_layout.h"
 #include "terminal/view_host.h"
@@ -75,6 +79,25 @@ class TerminalWindow : public QAbstractScrollArea, public ViewHost {
     void OnFilePrintDirect();
     // Print preview: Qt's preview dialog of the pages, from which they may be printed.
     void OnFilePrintPreview();
+
+    // ---- What assistive technology reads (terminal_accessible.h): the text as last drawn ----
+
+    const TextLayout& ShownLayout() const { return m_layout; }
+    int ShownCaret() const { return CaretPosition(); }
+    // The selection as drawn, within the text as drawn.
+    Selection ShownSelection() const;
+    // The box the character at `position` is drawn in, in the viewport's coordinates.
+    QRect CharacterBox(int position) const;
+    // The position nearest to `point`, in the viewport's coordinates.
+    int PositionAtPoint(QPoint point) const { return PositionAt(point); }
+    // Selects from `anchor` to `active` (a caret when equal), as a mouse drag would.
+    void SelectText(int anchor, int active) { Select(anchor, active); }
+    // Scrolls the row of `position` into view.
+    void ShowPosition(int position);
+    // Presses and releases a key that gives `chars` ("\r" for Enter, "\b" for Backspace).
+    void PressKey(unsigned virtualKey, const std::string& chars);
+    // Types `text` as an input method commits it: one key, whose characters go in whole.
+    void CommitText(const QString& text);
 
     // ---- ViewHost ----
 
@@ -158,4 +181,5 @@ class TerminalWindow : public QAbstractScrollArea, public ViewHost {
 
     bool m_dropTargetRegistered = false;
     std::map<unsigned, int> m_timers;  // the view's timer ids, with Qt's ids for them
+    ReaderPresence m_reader;           // each frame's changes are announced while one listens
 };
