@@ -19,6 +19,7 @@ void COmbrixtp2Doc::OnUsbOpen() {
 
     m_nInitResult = cxInit();
     if (m_nInitResult == 0) {
+        m_bAccessDenied = false;
         return;
     }
     m_nDevice = 0;
@@ -39,12 +40,14 @@ void COmbrixtp2Doc::OnUsbOpen() {
         return;
     }
     m_bAccessDeniedReported = false;
+    m_bAccessDenied = false;
     AppendOutput(kMsgOpened);
 }
 
 void COmbrixtp2Doc::ReportOpenFailure(int result) {
     // Failed opens are silent, since the timer retries them every tick; but a device the user
     // may not open never opens by retrying, so that one is said, once.
+    m_bAccessDenied = result == CX_OPEN_ACCESS_DENIED;
     if (result == CX_OPEN_ACCESS_DENIED && !m_bAccessDeniedReported) {
         m_bAccessDeniedReported = true;
         AppendOutput(kMsgAccessDenied);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "link/link_environment.h"
 #include "shell/app.h"
 #include "shell/command_line.h"
 #include "shell/display_check.h"
@@ -47,6 +48,12 @@ std::optional<int> AnswerEarly(ProgramOptions::Action action) {
     }
 }
 
+// A command line or an environment the program cannot run with: one line, status 2.
+int Refuse(const std::string& reason) {
+    std::fprintf(stderr, "krdtlusb: %s\n", reason.c_str());
+    return kExitUsage;
+}
+
 }  // namespace
 
 int RunProgram(int argc, char** argv) {
@@ -64,8 +71,7 @@ int RunProgram(int argc, char** argv) {
     display.reset();  // Qt holds a connection of its own now
     const ProgramOptions options = ParseCommandLine(ArgumentsAfterProgram(application.arguments()));
     if (options.action == ProgramOptions::Action::Error) {
-        std::fprintf(stderr, "krdtlusb: %s\nTry 'krdtlusb --help'.\n", options.error.c_str());
-        return kExitUsage;
+        return Refuse(options.error);
     }
     if (const auto status = AnswerEarly(options.action)) {
         return *status;
@@ -73,6 +79,9 @@ int RunProgram(int argc, char** argv) {
     if (options.link) {
         // Read by the link library when the first open attempt initialises it.
         setenv("KRDTL_LINK", options.link->c_str(), 1);
+    }
+    if (const LinkEnvironment link = ReadLinkEnvironment(); !link.error.empty()) {
+        return Refuse(link.error);
     }
 
     QtShellDialogs dialogs;
