@@ -44,7 +44,7 @@ class COmbrixtp2Doc : public LineSender {
     static constexpr const char* kMsgReceiverFailed = "\r\nUSB Receiver Start Failed\r\n";
     // The device is there but the user may not open it; said once until an open succeeds.
     static constexpr const char* kMsgAccessDenied =
-        "\r\nUSB Access Denied: see \"Device permissions\" in the README\r\n";
+        "\r\nUSB Access Denied: see DEVICE PERMISSIONS in \"man krdtlusb\"\r\n";
     // A typed line longer than one text frame can carry; nothing is sent.
     static constexpr const char* kMsgLineTooLong = "\r\nUSB Line Too Long\r\n";
 
@@ -78,6 +78,9 @@ class COmbrixtp2Doc : public LineSender {
     void OnUsbClose();
 
     bool IsLinkOpen() const { return m_bLinkOpen.load(); }
+    // True from an open attempt that the device refused for want of access until an attempt
+    // ends otherwise (opened, or no device found).
+    bool IsAccessDenied() const { return m_bAccessDenied; }
     // True while the receiver of the latest successful open has not ended.
     bool IsReceiverRunning() const { return m_bReceiverRunning.load(); }
 
@@ -190,6 +193,7 @@ class COmbrixtp2Doc : public LineSender {
     bool m_bReceiverStartFailed = false;   // UI thread only: reported, and no open since
     // Drop the rest of the file being received: set by the receiver, cleared by both.
     std::atomic<bool> m_bRecvWriteFailed{false};
+    bool m_bAccessDenied = false;          // UI thread only
     mutable std::mutex m_recvPathMutex;
     UiHandoff& m_handoff;
     TerminalOutput* m_view = nullptr;

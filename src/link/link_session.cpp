@@ -23,6 +23,7 @@ void COmbrixtp2Doc::OnUsbOpen() {
 
     m_nInitResult = cxInit();
     if (m_nInitResult == 0) {
+        m_bAccessDenied = false;
         return;
     }
     m_nDevice = 0;
@@ -43,12 +44,14 @@ void COmbrixtp2Doc::OnUsbOpen() {
     }
     m_bAccessDeniedReported = false;
     m_bReceiverStartFailed = false;
+    m_bAccessDenied = false;
     AppendOutput(kMsgOpened);
 }
 
 void COmbrixtp2Doc::ReportOpenFailure(int result) {
     // Failed opens are silent, since the timer retries them every tick; but a device the user
     // may not open never opens by retrying, so that one is said, once.
+    m_bAccessDenied = result == CX_OPEN_ACCESS_DENIED;
     if (result == CX_OPEN_ACCESS_DENIED && !m_bAccessDeniedReported) {
         m_bAccessDeniedReported = true;
         AppendOutput(kMsgAccessDenied);

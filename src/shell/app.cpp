@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "link/document.h"
+#include "link/link_environment.h"
 #include "platform/qt/qt_ui_handoff_driver.h"
 #include "resources/images.h"
 #include "resources/resource_ids.h"
@@ -133,7 +134,12 @@ void COmbrixtp2App::CreateDocumentAndFrame() {
     m_router.AddTarget(m_appTarget);
 
     m_pMainWnd->SetRecentFileTexts([this] { return RecentFileMenuTexts(); });
-    m_pMainWnd->SetLinkState([this] { return m_document->IsLinkOpen(); });
+    // The environment was checked before the program got here; it stays as it was for the run.
+    const std::string awaitedUsbDevice = ReadLinkEnvironment().usbDeviceId;
+    m_pMainWnd->SetLinkState([this, awaitedUsbDevice] {
+        return LinkPaneState{m_document->IsLinkOpen(), m_document->IsAccessDenied(),
+                             awaitedUsbDevice};
+    });
     m_pMainWnd->SetCloseQuery([this] { return m_docShell->SaveModified(); });
     m_keyFilter = std::make_unique<FrameKeyFilter>(
         *m_pMainWnd,

@@ -26,8 +26,8 @@ namespace {
 
 constexpr std::chrono::milliseconds kProgressPaintInterval{100};
 
-const QString kLinkOpenText = QStringLiteral("USB Open");
-const QString kLinkClosedText = QStringLiteral("USB Closed");
+// The link pane is at least as wide as its longest usual text, so that it seldom changes width.
+const QString kLinkPaneWidest = QStringLiteral("Waiting for USB 1209:000d");
 
 unsigned CommandOf(const QAction* action) {
     return action->data().toUInt();
@@ -77,6 +77,14 @@ QLabel* MakeFixedPane(QWidget* parent, const QStringList& texts) {
         width = std::max(width, pane->fontMetrics().horizontalAdvance(text));
     }
     pane->setFixedWidth(width + 2 * pane->fontMetrics().averageCharWidth());
+    return pane;
+}
+
+// A sunken pane at least as wide as `widest`, wider when its text needs it.
+QLabel* MakeGrowingPane(QWidget* parent, const QString& widest) {
+    QLabel* pane = MakeFixedPane(parent, {widest});
+    pane->setMinimumWidth(pane->width());
+    pane->setMaximumWidth(QWIDGETSIZE_MAX);
     return pane;
 }
 
@@ -295,7 +303,7 @@ void CMainFrame::BuildStatusBar() {
         m_wndStatusBar->addPermanentWidget(pane);
         m_lockPanes.push_back(pane);
     }
-    m_linkPane = MakeFixedPane(m_wndStatusBar, {kLinkOpenText, kLinkClosedText});
+    m_linkPane = MakeGrowingPane(m_wndStatusBar, kLinkPaneWidest);
     m_wndStatusBar->addPermanentWidget(m_linkPane);
 }
 
@@ -371,7 +379,7 @@ void CMainFrame::CheckBarVisible(CommandState& state, const QWidget* bar) const 
 }
 
 void CMainFrame::UpdateLinkPane() {
-    if (m_isLinkOpen) {
-        m_linkPane->setText(m_isLinkOpen() ? kLinkOpenText : kLinkClosedText);
+    if (m_linkState) {
+        m_linkPane->setText(QString::fromStdString(LinkPaneText(m_linkState())));
     }
 }

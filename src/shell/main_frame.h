@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/command_routing.h"
+#include "shell/link_pane.h"
 
 class QLabel;
 class QMenu;
@@ -49,8 +50,10 @@ class CMainFrame : public QMainWindow {
     // Where the File menu finds its recent files each time it opens; none until set. Entry i
     // issues command ID_FILE_MRU_FILE1 + i; without entries the menu shows one grayed item.
     void SetRecentFileTexts(RecentFileTexts texts) { m_recentFileTexts = std::move(texts); }
-    // Where the link pane finds whether the link is open; the pane is empty until set.
-    void SetLinkState(std::function<bool()> isLinkOpen) { m_isLinkOpen = std::move(isLinkOpen); }
+    // Where the link pane finds the link's state; the pane is empty until set.
+    void SetLinkState(std::function<LinkPaneState()> linkState) {
+        m_linkState = std::move(linkState);
+    }
     // Asked before the window closes; the window stays open when it answers false.
     void SetCloseQuery(std::function<bool()> canClose) { m_canClose = std::move(canClose); }
 
@@ -121,7 +124,7 @@ class CMainFrame : public QMainWindow {
 
     QString m_recentFilePlaceholder;
     RecentFileTexts m_recentFileTexts;
-    std::function<bool()> m_isLinkOpen;
+    std::function<LinkPaneState()> m_linkState;
     std::function<bool()> m_canClose;
 
     std::chrono::steady_clock::time_point m_lastProgressPaint{};

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "link/link_environment.h"
 #include "shell/app.h"
 #include "shell/command_line.h"
 #include "shell/display_check.h"
@@ -51,6 +52,12 @@ std::optional<int> AnswerEarly(ProgramOptions::Action action) {
     }
 }
 
+// A command line or an environment the program cannot run with: one line, status 2.
+int Refuse(const std::string& reason) {
+    std::fprintf(stderr, "krdtlusb: %s\n", reason.c_str());
+    return kExitUsage;
+}
+
 }  // namespace
 
 int RunProgram(int argc, char** argv) {
@@ -70,8 +77,7 @@ int RunProgram(int argc, char** argv) {
     // file name that is not UTF-8 still names its file.
     const ProgramOptions options = ParseCommandLine(ArgumentsAfterProgram(argc, argv));
     if (options.action == ProgramOptions::Action::Error) {
-        std::fprintf(stderr, "krdtlusb: %s\nTry 'krdtlusb --help'.\n", options.error.c_str());
-        return kExitUsage;
+        return Refuse(options.error);
     }
     if (const auto status = AnswerEarly(options.action)) {
         return *status;
@@ -79,6 +85,9 @@ int RunProgram(int argc, char** argv) {
     if (options.link) {
         // Read by the link library when the first open attempt initialises it.
         setenv("KRDTL_LINK", options.link->c_str(), 1);
+    }
+    if (const LinkEnvironment link = ReadLinkEnvironment(); !link.error.empty()) {
+        return Refuse(link.error);
     }
 
     QtShellDialogs dialogs;

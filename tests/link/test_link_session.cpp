@@ -154,6 +154,37 @@ class LinkSessionTest : public DocumentTest {
     }
 };
 
+// The access denial lasts from a refused open until an attempt ends otherwise, so that the
+// status bar can say it while it lasts; the terminal says it once.
+TEST_F(LinkSessionTest, AccessDeniedLastsUntilAnAttemptEndsOtherwise) {
+    struct Row {
+        const char* name;
+        std::function<void()> secondAttempt;
+        bool deniedAfter;
+    };
+    const Row rows[] = {
+        {"refused again", [] {}, true},
+        {"the device is gone", [] { link_double::QueueResult(Fn::Init, 0); }, false},
+        {"another failure", [] { link_double::QueueResult(Fn::Open, 1); }, false},
+        {"opened", [] { link_double::SetDefaultResult(Fn::Open, 0); }, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TearDown();
+        SetUp();
+        EXPECT_FALSE(document->IsAccessDenied());
+        link_double::SetDefaultResult(Fn::Open, CX_OPEN_ACCESS_DENIED);
+        document->OnUsbOpen();
+        EXPECT_TRUE(document->IsAccessDenied());
+        row.secondAttempt();
+        document->OnUsbOpen();
+        EXPECT_EQ(document->IsAccessDenied(), row.deniedAfter);
+        handoff->Drain();
+        EXPECT_TRUE(terminal.Text().starts_with(
+            "\r\nUSB Access Denied: see DEVICE PERMISSIONS in \"man krdtlusb\"\r\n"));
+    }
+}
+
 TEST_F(LinkSessionTest, TransitionsAsScripted) {
     for (const auto& row : TransitionRows()) {
         SCOPED_TRACE(row.name);

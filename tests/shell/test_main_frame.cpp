@@ -41,6 +41,12 @@ class MainFrameTest : public AppFixture {
         return menu;
     }
     void CloseMenu(QMenu* menu) { emit menu->aboutToHide(); }
+    // The link pane's text once the frame has updated its items, as it does whenever the event
+    // loop is about to wait (waiting in a test processes events without that).
+    QString LinkPaneAfterIdle() {
+        Frame().OnIdleUpdate();
+        return Frame().IndicatorTexts().back();
+    }
     QToolButton* Button(unsigned id) {
         return qobject_cast<QToolButton*>(
             Frame().ToolBar()->widgetForAction(Frame().CommandAction(id)));
@@ -386,7 +392,30 @@ TEST_F(MainFrameTest, AltOOnACyrillicLayoutOpensTheFileDialog) {
     EXPECT_EQ(Text(), before);
 }
 
+// Sets the link's environment variables for a test and puts them back when it ends.
+class LinkEnvironmentScope {
+  public:
+    LinkEnvironmentScope(const char* link, const char* usbId) {
+        Set("KRDTL_LINK", link);
+        Set("KRDTL_USB_ID", usbId);
+    }
+    ~LinkEnvironmentScope() {
+        unsetenv("KRDTL_LINK");
+        unsetenv("KRDTL_USB_ID");
+    }
+
+  private:
+    static void Set(const char* name, const char* value) {
+        if (value != nullptr) {
+            setenv(name, value, 1);
+        } else {
+            unsetenv(name);
+        }
+    }
+};
+
 TEST_F(MainFrameTest, StatusBarPanesShowTheLinkAndTheLocks) {
+    const LinkEnvironmentScope simulated("sim", nullptr);
     ASSERT_TRUE(Start());
     Frame().OnIdleUpdate();
     // The offscreen platform reports no lock as on.
@@ -394,6 +423,42 @@ TEST_F(MainFrameTest, StatusBarPanesShowTheLinkAndTheLocks) {
     Document().OnUsbClose();
     Frame().OnIdleUpdate();
     EXPECT_EQ(Frame().IndicatorTexts().back(), "USB Closed");
+}
+
+// Without a device the link pane says what the program waits for, and a device the user may
+// not open says so there as long as it refuses.
+TEST_F(MainFrameTest, LinkPaneSaysWhatTheProgramWaitsFor) {
+    struct Case {
+        const char* link;   // KRDTL_LINK
+        const char* usbId;  // KRDTL_USB_ID
+        int initResult;     // 0: no device
+        int openResult;
+        QString pane;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, 0, 0, "Waiting for USB 1209:000d"},
+        {"usb", "0BAD:cafe", 0, 0, "Waiting for USB 0bad:cafe"},
+        {"usb", "", 1, 1, "Waiting for USB 1209:000d"},  // found, but it failed to open
+        {nullptr, nullptr, 1, CX_OPEN_ACCESS_DENIED, "USB Access Denied"},
+        {"sim", nullptr, 0, 0, "USB Closed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pane.toStdString());
+        const LinkEnvironmentScope scope(c.link, c.usbId);
+        Restart();
+        link_double::SetDefaultResult(link_double::Fn::Init, c.initResult);
+        link_double::SetDefaultResult(link_double::Fn::Open, c.openResult);
+        ASSERT_TRUE(Start());
+        Frame().show();
+        EXPECT_TRUE(WaitFor([&] { return LinkPaneAfterIdle() == c.pane; }))
+            << LinkPaneAfterIdle().toStdString();
+
+        // Once a device opens, the pane says so.
+        link_double::SetDefaultResult(link_double::Fn::Init, 1);
+        link_double::SetDefaultResult(link_double::Fn::Open, 0);
+        EXPECT_TRUE(WaitFor([&] { return LinkPaneAfterIdle() == "USB Open"; }))
+            << LinkPaneAfterIdle().toStdString();
+    }
 }
 
 // Counts the paints of a widget.

@@ -169,12 +169,46 @@ TEST_F(ProgramTest, WithoutADisplayItSaysSoInOneLine) {
     EXPECT_EQ(unreachable.err, "krdtlusb: cannot connect to the X display ':99999'\n");
 }
 
-TEST_F(ProgramTest, AWrongCommandLineIsRefused) {
+// A value the link library would not accept, on the command line or in the environment: one
+// line naming it and what is accepted, status 2, and no window.
+TEST_F(ProgramTest, AWrongCommandLineOrLinkEnvironmentIsRefusedInOneLine) {
+    struct Case {
+        QStringList args;
+        QString link;   // KRDTL_LINK
+        QString usbId;  // KRDTL_USB_ID
+        QString err;
+    };
+    const Case cases[] = {
+        {{"--link", "serial"}, "sim", "", "krdtlusb: unknown link 'serial': use sim or usb\n"},
+        {{"--link=USB"}, "sim", "", "krdtlusb: unknown link 'USB': use sim or usb\n"},
+        {{}, "serial", "", "krdtlusb: unknown KRDTL_LINK 'serial': use sim or usb\n"},
+        {{},
+         "usb",
+         "1209",
+         "krdtlusb: malformed KRDTL_USB_ID '1209': use vvvv:pppp, the vendor and product id in "
+         "hexadecimal (such as 1209:000d)\n"},
+        // --link usb replaces KRDTL_LINK=sim, so the ids count again.
+        {{"--link", "usb"},
+         "sim",
+         "12:3:4",
+         "krdtlusb: malformed KRDTL_USB_ID '12:3:4': use vvvv:pppp, the vendor and product id in "
+         "hexadecimal (such as 1209:000d)\n"},
+    };
     environment.insert("QT_QPA_PLATFORM", "offscreen");
-    const Outcome run = RunToEnd({"--link", "serial"});
-    EXPECT_EQ(run.status, 2);
-    EXPECT_TRUE(run.err.contains("krdtlusb: unknown link 'serial': use sim or usb\n"))
-        << run.err.toStdString();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.err.toStdString());
+        environment.insert("KRDTL_LINK", c.link);
+        environment.insert("KRDTL_USB_ID", c.usbId);
+        const Outcome run = RunToEnd(c.args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+TEST_F(ProgramTest, HelpSaysHowToTryWithoutADevice) {
+    const Outcome help = RunToEnd({"--help"});
+    EXPECT_TRUE(help.out.contains("Try --link sim")) << help.out.toStdString();
 }
 
 TEST_F(ProgramTest, TerminationSignalEndsItLikeExit) {
