@@ -154,6 +154,11 @@ class COmbrixtp2Doc : public LineSender {
     }
 
   protected:
+    // What the destructor does, callable earlier: a derived document calls it from its own
+    // destructor, so that the receiver (which calls the virtual Pause) has ended before the
+    // derived part is gone. Calling it again does no harm.
+    void ShutDownLink();
+
     // Starts the receiver thread running `body`. Throws std::system_error when no thread can
     // be started. Tests override it to make that happen.
     virtual std::thread LaunchReceiver(std::function<void()> body);

@@ -11,6 +11,7 @@
 class ThreadGateDocument : public COmbrixtp2Doc {
   public:
     using COmbrixtp2Doc::COmbrixtp2Doc;
+    ~ThreadGateDocument() override { ShutDownLink(); }
 
     void RefuseThreads(bool refuse) { refuseThreads_ = refuse; }
 
