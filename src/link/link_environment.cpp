@@ -12,8 +12,18 @@ std::string_view Variable(const char* name) {
     return value != nullptr ? value : "";
 }
 
-std::string Quoted(std::string_view value) {
-    return "'" + std::string(value) + "'";
+// "<problem> <variable> '<value>': use <accepted>", built by appending (GCC 12 misreads a chain
+// of operator+ on temporaries as an overlapping copy).
+std::string BadValue(std::string_view problem, std::string_view variable, std::string_view value,
+                     std::string_view accepted) {
+    std::string line(problem);
+    line += ' ';
+    line += variable;
+    line += " '";
+    line += value;
+    line += "': use ";
+    line += accepted;
+    return line;
 }
 
 }  // namespace
@@ -26,16 +36,17 @@ LinkEnvironment ReadLinkEnvironment() {
         return environment;
     }
     if (!link.empty() && link != "usb") {
-        environment.error = "unknown KRDTL_LINK " + Quoted(link) + ": use sim or usb";
+        environment.error = BadValue("unknown", "KRDTL_LINK", link, "sim or usb");
         return environment;
     }
     const std::string_view id = Variable("KRDTL_USB_ID");
     const auto wanted =
         id.empty() ? corvexusb::kDefaultUsbDeviceId : corvexusb::ParseUsbDeviceId(id);
     if (!wanted) {
-        environment.error = "malformed KRDTL_USB_ID " + Quoted(id) +
-                            ": use vvvv:pppp, the vendor and product id in hexadecimal (such as " +
-                            corvexusb::FormatUsbDeviceId(corvexusb::kDefaultUsbDeviceId) + ")";
+        const std::string accepted =
+            "vvvv:pppp, the vendor and product id in hexadecimal (such as " +
+            corvexusb::FormatUsbDeviceId(corvexusb::kDefaultUsbDeviceId) + ")";
+        environment.error = BadValue("malformed", "KRDTL_USB_ID", id, accepted);
         return environment;
     }
     environment.usbDeviceId = corvexusb::FormatUsbDeviceId(*wanted);

@@ -83,7 +83,6 @@ QLabel* MakeFixedPane(QWidget* parent, const QStringList& texts) {
 // A sunken pane at least as wide as `widest`, wider when its text needs it.
 QLabel* MakeGrowingPane(QWidget* parent, const QString& widest) {
     QLabel* pane = MakeFixedPane(parent, {widest});
-    pane->setMinimumWidth(pane->width());
     pane->setMaximumWidth(QWIDGETSIZE_MAX);
     return pane;
 }
