@@ -10,6 +10,7 @@
 #include <QProxyStyle>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStyleOptionMenuItem>
 #include <QTimer>
 #include <QToolBar>
 
@@ -34,9 +35,22 @@ unsigned CommandOf(const QAction* action) {
 }
 
 // Menus highlight disabled items too, as the desktop's menus do, so that the pointer and the
-// arrow keys reach them and their prompts show.
+// arrow keys reach them and their prompts show; and the menu bar shows its highlighted title
+// while no menu is open (in its keyboard mode), which some styles draw only with a menu open.
 class MenuStyle : public QProxyStyle {
   public:
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        if (element == CE_MenuBarItem && item != nullptr && (item->state & State_Selected)) {
+            QStyleOptionMenuItem highlighted(*item);
+            highlighted.state |= State_Sunken;
+            QProxyStyle::drawControl(element, &highlighted, painter, widget);
+            return;
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                   QStyleHintReturn* returnData) const override {
         if (hint == SH_Menu_AllowActiveAndDisabled) {
@@ -232,6 +246,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
 void CMainFrame::BuildMenus() {
     m_menuStyle = new MenuStyle;
     m_menuStyle->setParent(this);
+    menuBar()->setStyle(m_menuStyle);
     for (const PopupMenu& popup : kMainMenu) {
         QMenu* menu = new PromptingMenu(ToQString(popup.title), this,
                                         [this](QMenu* shown) { ShowPromptOf(shown); });

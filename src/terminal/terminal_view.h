@@ -45,7 +45,9 @@ struct KeyEvent {
     // "\r" for Enter, "\b" for Backspace, "\t" for Tab; none for keys without a character
     // (Shift, Ctrl, the arrows, Delete).
     std::string chars;
-    bool alt = false;  // pressed together with Alt: a system key, which the view does not handle
+    bool alt = false;    // pressed together with Alt: a system key, which the view does not handle
+    bool shift = false;  // Shift held
+    bool control = false;  // Ctrl held
     unsigned nRepCnt = 1;
     unsigned nFlags = 0;
 };
@@ -186,7 +188,13 @@ class COmbrixtp2View : public TerminalOutput {
     // length if it lay beyond it) to the end through the line sender, whatever the caret, then
     // clears the modified flag. Any other key, Shift and Ctrl alone included: puts the caret at
     // the end (a selection collapses, nothing is deleted) and, when no line is under way, starts
-    // one there (input start at the end, modified flag set). Then the control handles the key.
+    // one there (input start at the end, modified flag set). Then the control handles the key
+    // (EditControl::ProcessKeyDown) with the Shift and Ctrl of the KeyEvent that HandleKeyDown
+    // was given (neither when this is called directly). So a navigation key moves
+    // (or, with Shift, selects) from the end for that one key, and a clipboard key finds the
+    // selection collapsed at the end: Ctrl+C and Ctrl+Insert copy nothing, Ctrl+X cuts
+    // nothing, Ctrl+V pastes at the end. The clipboard requests of keys and characters are
+    // carried out as the Edit commands are.
     void OnKeyDown(unsigned nChar, unsigned nRepCnt, unsigned nFlags);
     // Key-up handler: the release of Enter ends the line (the modified flag is cleared).
     void OnKeyUp(unsigned nChar, unsigned nRepCnt, unsigned nFlags);
@@ -205,8 +213,10 @@ class COmbrixtp2View : public TerminalOutput {
     std::string_view MakeRoomFor(std::string_view text);
     void SendTypedLine();
     void StartLineAtEnd();
-    void ProcessKeyDown(unsigned nChar);
+    void KeyDown(unsigned nChar, KeyState keys);
+    void ProcessKeyDown(unsigned nChar, KeyState keys);
     void ProcessChars(std::string_view chars);
+    void CarryOut(ClipboardRequest request);
     void EraseCharacterBeforeCaret();
     void LoadFont();
     void TransferFile(const std::string& path);

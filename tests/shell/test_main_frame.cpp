@@ -268,9 +268,11 @@ TEST_F(MainFrameTest, F10HighlightsTheFirstTitleAndALetterOpensItsMenu) {
         ASSERT_TRUE(Start());
         Activate();
         QMenuBar* bar = Frame().menuBar();
+        const QImage plain = bar->grab().toImage();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10);
         ASSERT_TRUE(WaitFor([bar] { return bar->activeAction() != nullptr; }));
         EXPECT_EQ(bar->activeAction()->text(), "&File");
+        EXPECT_NE(bar->grab().toImage(), plain);  // the title is drawn highlighted
         QTest::qWait(50);
         EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 

@@ -126,10 +126,12 @@ TerminalWindow::TerminalWindow(COmbrixtp2View& view, QWidget* parent)
     ApplyFont(font());
     QAccessible::installFactory(&TerminalAccessible::Create);
     m_view.SetHost(this);
+    m_view.GetEditCtrl().SetRows(this);
     m_view.OnCreate();
 }
 
 TerminalWindow::~TerminalWindow() {
+    m_view.GetEditCtrl().SetRows(nullptr);
     m_view.SetHost(nullptr);
 }
 
@@ -263,8 +265,9 @@ void TerminalWindow::SyncWithView() {
         }
         m_layout.Update(edit.GetWindowText(), static_cast<std::size_t>(std::max(trimmed, 0LL)));
     }
-    const bool selectionChanged = edit.GetSel() != m_shownSel;
+    const bool selectionChanged = edit.GetSel() != m_shownSel || edit.GetCaret() != m_shownCaret;
     m_shownSel = edit.GetSel();
+    m_shownCaret = edit.GetCaret();
     UpdateScrollBar();
     if (textChanged || selectionChanged) {
         ScrollToRow(m_layout.RowOfPosition(CaretPosition()));
@@ -303,11 +306,9 @@ double TerminalWindow::WrapWidth() const {
     return std::max(1, viewport()->width() - 2 * kMargin - kCaretWidth);
 }
 
-// The caret stands at the moving end of a selection the mouse made, else at the selection's
-// end; never past the text as last drawn.
+// The caret stands at the selection's moving end; never past the text as last drawn.
 int TerminalWindow::CaretPosition() const {
-    const int caret = m_shownSel == m_mouseSel ? m_active : m_shownSel.end;
-    return std::min(caret, static_cast<int>(m_layout.Text().size()));
+    return std::min(m_shownCaret, static_cast<int>(m_layout.Text().size()));
 }
 
 QRectF TerminalWindow::CaretRect() const {
@@ -418,6 +419,7 @@ void TerminalWindow::keyPressEvent(QKeyEvent* event) {
         event->ignore();
         return;
     }
+    SyncWithView();  // the control moves by the rows of the text as it stands
     m_view.HandleKeyDown(TranslateKey(*event));
     event->accept();
 }
@@ -478,9 +480,12 @@ int TerminalWindow::PositionAt(QPointF point) const {
     return m_layout.PositionAt(std::clamp(row, 0, m_layout.RowCount() - 1), point.x() - kMargin);
 }
 
+void TerminalWindow::ScrollRows(int rows) {
+    verticalScrollBar()->setValue(verticalScrollBar()->value() + rows);
+}
+
 void TerminalWindow::Select(int anchor, int active) {
     m_anchor = anchor;
-    m_active = active;
     m_view.GetEditCtrl().SetSel(anchor, active);
     m_mouseSel = m_view.GetEditCtrl().GetSel();
     Invalidate();

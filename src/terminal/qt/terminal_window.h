@@ -13,10 +13,11 @@
 // Assistive technology reads the text as drawn (terminal_accessible.h); while it listens, each
 // display frame announces what it changed, so that a flood is one announcement per frame.
 //
-// Keys. A key press is the view's key-down (with the key's characters as UTF-8), its release
-// the key-up; an auto-repeated key gives key-downs only. Keys with Alt, and F10, are left to
-// the main window's menus and accelerators. Tab stays in the terminal. An input method's
-// committed text comes in as one key of code VK_PROCESSKEY.
+// Keys. A key press is the view's key-down (with the key's characters as UTF-8, and Shift and
+// Ctrl), its release the key-up; the edit control moves by the rows as drawn here; an auto-repeated
+// key gives key-downs only. Keys with Alt, and F10, are left to the main window's menus and
+// accelerators. Tab stays in the terminal. An input method's committed text comes in as one key of
+// code VK_PROCESSKEY.
 //
 // Mouse. A click puts the caret, a drag or a click with Shift selects, a double click selects
 // a word; positions always fall between characters.
@@ -40,7 +41,7 @@
 #include "terminal/text_layout.h"
 #include "terminal/view_host.h"
 
-class TerminalWindow : public QAbstractScrollArea, public ViewHost {
+class TerminalWindow : public QAbstractScrollArea, public ViewHost, public EditRows {
     Q_OBJECT
 
   public:
@@ -111,6 +112,15 @@ class TerminalWindow : public QAbstractScrollArea, public ViewHost {
     std::string GetClipboardText() const override;
     void SetClipboardText(const std::string& text) override;
 
+    // ---- EditRows: the rows as last drawn, brought up to the text before each key ----
+
+    int RowCount() const override { return m_layout.RowCount(); }
+    int RowOfPosition(int position) const override { return m_layout.RowOfPosition(position); }
+    double XOfPosition(int position) const override { return m_layout.XOfPosition(position); }
+    int PositionAt(int row, double x) const override { return m_layout.PositionAt(row, x); }
+    int PageRows() const override { return VisibleRows(); }
+    void ScrollRows(int rows) override;
+
   protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -165,6 +175,7 @@ class TerminalWindow : public QAbstractScrollArea, public ViewHost {
     double m_ascent = 0;
     TextLayout m_layout;  // the rows of the text as last drawn
     Selection m_shownSel;
+    int m_shownCaret = 0;
     long long m_seenTrimmed = 0;  // the view's trimmed total at the last sync
 
     QTimer m_frameTimer;  // one pending redraw at a time
@@ -176,7 +187,6 @@ class TerminalWindow : public QAbstractScrollArea, public ViewHost {
 
     Selection m_mouseSel;  // the selection the mouse made, to tell whether it still stands
     int m_anchor = 0;      // its fixed end
-    int m_active = 0;      // its moving end, where the caret is drawn
     bool m_dragging = false;
 
     bool m_dropTargetRegistered = false;
