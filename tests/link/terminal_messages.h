@@ -16,7 +16,7 @@ inline const std::string kFileOpenFailed = "\r\nUSB File Open Failed\r\n";
 inline const std::string kMalformed = "\r\nUSB Received Malformed Data\r\n";
 inline const std::string kFileWriteFailed = "\r\nUSB File Write Failed\r\n";
 inline const std::string kAccessDenied =
-    "\r\nUSB Access Denied: see \"Device permissions\" in the README\r\n";
+    "\r\nUSB Access Denied: see DEVICE PERMISSIONS in \"man krdtlusb\"\r\n";
 inline const std::string kLineTooLong = "\r\nUSB Line Too Long\r\n";
 inline const std::string kReceiverFailed = "\r\nUSB Receiver Start Failed\r\n";
 
