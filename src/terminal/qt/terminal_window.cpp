@@ -43,7 +43,7 @@ unsigned KeyStateOf(Qt::KeyboardModifiers modifiers) {
 }
 
 // Shows the view's drop effect, or the one the source proposes when it does not allow that.
-void ApplyDropEffect(QDropEvent& event, unsigned effect) {
+void ShowDropEffect(QDropEvent& event, unsigned effect) {
     const Qt::DropAction action = effect == DROPEFFECT_LINK   ? Qt::LinkAction
                                   : effect == DROPEFFECT_MOVE ? Qt::MoveAction
                                                               : Qt::CopyAction;
@@ -53,6 +53,15 @@ void ApplyDropEffect(QDropEvent& event, unsigned effect) {
     } else {
         event.acceptProposedAction();
     }
+}
+
+// A taken drop only reads the files, whatever effect the keys showed: the source hears of a
+// copy, or of no action when it offers no copy, so that it never deletes what was just sent
+// as it would after a move.
+void ReportDropTaken(QDropEvent& event) {
+    event.setDropAction(event.possibleActions() & Qt::CopyAction ? Qt::CopyAction
+                                                                 : Qt::IgnoreAction);
+    event.accept();
 }
 
 bool IsWordCharacter(char32_t ch) {
@@ -489,14 +498,10 @@ void TerminalWindow::dragMoveEvent(QDragMoveEvent* event) {
     HandleDrag(event);
 }
 
-// Files are taken with the effect the keys ask for; anything else is refused at once.
+// Whatever is dragged shows the effect the keys ask for; only the drop looks at the data.
 void TerminalWindow::HandleDrag(QDragMoveEvent* event) {
-    const DropData data = DropDataOf(event->mimeData());
-    if (!data.files) {
-        event->ignore();
-        return;
-    }
-    ApplyDropEffect(*event, m_view.OnDragOver(data, KeyStateOf(event->modifiers())));
+    ShowDropEffect(
+        *event, m_view.OnDragOver(DropDataOf(event->mimeData()), KeyStateOf(event->modifiers())));
 }
 
 void TerminalWindow::dragLeaveEvent(QDragLeaveEvent* event) {
@@ -505,15 +510,15 @@ void TerminalWindow::dragLeaveEvent(QDragLeaveEvent* event) {
 }
 
 void TerminalWindow::dropEvent(QDropEvent* event) {
-    const DropData data = DropDataOf(event->mimeData());
-    if (!m_dropTargetRegistered || !data.files) {
+    if (!m_dropTargetRegistered) {
         event->ignore();
         return;
     }
+    const DropData data = DropDataOf(event->mimeData());
     // The drop asks for the effect once more, as the drag's last move.
     const unsigned effect = m_view.OnDragOver(data, KeyStateOf(event->modifiers()));
     if (m_view.OnDrop(data, effect)) {
-        ApplyDropEffect(*event, effect);
+        ReportDropTaken(*event);
     } else {
         event->ignore();
     }

@@ -17,8 +17,9 @@
 // Mouse. A click puts the caret, a drag or a click with Shift selects, a double click selects
 // a word; positions always fall between characters.
 //
-// Drops. Once the view has registered its drop target, drags of local files are accepted,
-// their effect chosen by the view from the keys held; anything else is refused.
+// Drops. Once the view has registered its drop target, every drag is accepted with the effect
+// the view chooses from the keys held; the drop of anything but local files is refused. A
+// taken drop reports a copy to the source (or no action when it offers none), never a move.
 
 #include <QAbstractScrollArea>
 #include <QElapsedTimer>
