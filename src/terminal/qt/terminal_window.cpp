@@ -1,5 +1,6 @@
 #include "terminal/qt/terminal_window.h"
 
+#include <QAbstractEventDispatcher>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
@@ -62,6 +63,11 @@ void ReportDropTaken(QDropEvent& event) {
     event.setDropAction(event.possibleActions() & Qt::CopyAction ? Qt::CopyAction
                                                                  : Qt::IgnoreAction);
     event.accept();
+}
+
+// Milliseconds from `sinceStart` to the next whole period of a timer started that long ago.
+int ToNextBeat(qint64 sinceStart, int periodMs) {
+    return periodMs > 0 ? periodMs - static_cast<int>(sinceStart % periodMs) : 0;
 }
 
 bool IsWordCharacter(char32_t ch) {
@@ -131,6 +137,11 @@ TerminalWindow::TerminalWindow(COmbrixtp2View& view, QWidget* parent)
         });
     }
 
+    if (const auto* dispatcher = QAbstractEventDispatcher::instance()) {
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this,
+                &TerminalWindow::PaceViewTimers);
+    }
+
     ApplyFont(font());
     m_view.SetHost(this);
     m_view.OnCreate();
@@ -180,11 +191,17 @@ void TerminalWindow::Invalidate() {
 void TerminalWindow::SetTimer(unsigned id, unsigned elapseMs) {
     const auto running = m_timers.find(id);
     if (running != m_timers.end()) {
-        killTimer(running->second);
+        if (running->second.qtId != 0) {
+            killTimer(running->second.qtId);
+        }
         m_timers.erase(running);
     }
-    if (const int qtId = startTimer(static_cast<int>(elapseMs)); qtId != 0) {
-        m_timers[id] = qtId;
+    const int periodMs = static_cast<int>(elapseMs);
+    if (const int qtId = startTimer(periodMs); qtId != 0) {
+        ViewTimer& timer = m_timers[id];
+        timer.qtId = qtId;
+        timer.periodMs = periodMs;
+        timer.sinceStart.start();
     }
 }
 
@@ -236,6 +253,7 @@ void TerminalWindow::ApplyFont(const QFont& font) {
 void TerminalWindow::DrawFrame() {
     m_sinceFrame.restart();
     SyncWithView();
+    PaceViewTimers();
 }
 
 // Brings the rows up to the view's text and selection; when either changed, the caret is
@@ -527,11 +545,40 @@ void TerminalWindow::dropEvent(QDropEvent* event) {
 // ---- Timers ----
 
 void TerminalWindow::timerEvent(QTimerEvent* event) {
-    for (const auto& [id, qtId] : m_timers) {
-        if (qtId == event->timerId()) {
-            m_view.OnTimer(id);
+    for (const auto& [id, timer] : m_timers) {
+        if (timer.qtId == event->timerId()) {
+            TickViewTimer(id);
             return;
         }
     }
     QAbstractScrollArea::timerEvent(event);
+}
+
+void TerminalWindow::TickViewTimer(unsigned id) {
+    ViewTimer& timer = m_timers.at(id);
+    if (timer.backOnBeat) {
+        killTimer(timer.qtId);
+        timer.qtId = startTimer(timer.periodMs);
+        timer.backOnBeat = false;
+    }
+    m_view.OnTimer(id);
+    PaceViewTimers();
+}
+
+// Stops the Qt timers of the view's timers that may rest, and starts again, on their beat, those
+// that may no longer. Runs after each tick, at each display frame (a link lost on the receiver
+// thread says so in the terminal) and whenever the event loop is about to wait, so that
+// whatever ended a rest is seen before this thread sleeps.
+void TerminalWindow::PaceViewTimers() {
+    for (auto& [id, timer] : m_timers) {
+        const bool rest = m_view.CanTimerRest(id);
+        if (rest && timer.qtId != 0) {
+            killTimer(timer.qtId);
+            timer.qtId = 0;
+            timer.backOnBeat = false;
+        } else if (!rest && timer.qtId == 0) {
+            timer.qtId = startTimer(ToNextBeat(timer.sinceStart.elapsed(), timer.periodMs));
+            timer.backOnBeat = true;
+        }
+    }
 }

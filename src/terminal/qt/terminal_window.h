@@ -123,6 +123,8 @@ class TerminalWindow : public QAbstractScrollArea, public ViewHost {
     void Select(int anchor, int active);
     void RestartBlink();
     void HandleDrag(QDragMoveEvent* event);
+    void TickViewTimer(unsigned id);
+    void PaceViewTimers();
 
     COmbrixtp2View& m_view;
     QtFontFactory m_fonts;
@@ -150,5 +152,13 @@ class TerminalWindow : public QAbstractScrollArea, public ViewHost {
     bool m_dragging = false;
 
     bool m_dropTargetRegistered = false;
-    std::map<unsigned, int> m_timers;  // the view's timer ids, with Qt's ids for them
+    // A timer of the view. While the view lets it rest it has no Qt timer, and the window does
+    // not wake for it; it comes back on its beat.
+    struct ViewTimer {
+        int qtId = 0;  // 0 while resting
+        int periodMs = 0;
+        QElapsedTimer sinceStart;
+        bool backOnBeat = false;  // the Qt timer runs to the next beat, not for a period
+    };
+    std::map<unsigned, ViewTimer> m_timers;  // by the view's timer ids
 };
