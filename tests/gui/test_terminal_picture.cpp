@@ -49,4 +49,45 @@ TEST_F(TerminalWindowTest, APictureShowsOutputASelectionAndTheCaret) {
     }
 }
 
+// A small repaint (the caret's blink) draws only the characters near it: the pixels it paints
+// are those of the whole picture, at a run's start, inside a selection, across its edges, after a
+// tab and at the caret.
+TEST_F(TerminalWindowTest, APartRepaintedAloneLooksAsInTheWholePicture) {
+    WriteFile("KrdtlUsb.ini", "[Font]\nHeight=-15\nFaceName=DejaVu Sans Mono\n");
+    view.OnInitialUpdate();
+    view.AppendOutput(
+        "plain text, then\ta tab and gr\xC3\xBC\xC3\x9F"
+        "e; a selection runs from here\r\nto here and on\r\n> ");
+    Settle();
+    QTest::mousePress(window->viewport(), Qt::LeftButton, {}, RowPoint(1, 120));
+    QTest::mouseMove(window->viewport(), RowPoint(2, 60));
+    QTest::mouseRelease(window->viewport(), Qt::LeftButton, {}, RowPoint(2, 60));
+    ASSERT_GT(Sel().end, Sel().start);
+    QTest::mouseClick(window->viewport(), Qt::LeftButton, Qt::ShiftModifier, RowPoint(2, 61));
+    Settle();
+
+    QWidget* viewport = window->viewport();
+    QImage whole(viewport->size(), QImage::Format_RGB32);
+    viewport->render(&whole);
+    const int h = static_cast<int>(LineHeight());
+    struct Case {
+        const char* what;
+        QRect area;
+    };
+    const Case cases[] = {
+        {"a caret-wide strip in a row's first characters", QRect(20, h, 2, h)},
+        {"a strip inside the selection", QRect(200, h, 3, h)},
+        {"across the selection's start", QRect(100, h, 40, h)},
+        {"across the selection's end, two rows", QRect(40, 2 * h - 3, 40, h + 6)},
+        {"after the tab", QRect(140, h, 9, h)},
+        {"at the caret", QRect(55, 2 * h, 12, h)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QImage part(c.area.size(), QImage::Format_RGB32);
+        viewport->render(&part, {}, QRegion(c.area));
+        EXPECT_EQ(part, whole.copy(c.area));
+    }
+}
+
 }  // namespace

@@ -118,6 +118,7 @@ TerminalWindow::TerminalWindow(COmbrixtp2View& view, QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
     viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
 
     m_frameTimer.setSingleShot(true);
     m_frameTimer.setTimerType(Qt::PreciseTimer);
@@ -331,8 +332,9 @@ void TerminalWindow::paintEvent(QPaintEvent* event) {
     const int last = std::min(m_layout.RowCount(), first + VisibleRows() + 1);
     for (int row = first; row < last; ++row) {
         const double top = (row - first) * m_lineHeight;
-        if (top + m_lineHeight >= area.top() && top <= area.bottom()) {
-            DrawRow(painter, m_layout, row, QPointF(kMargin, top), selected, style);
+        if (top + m_lineHeight > area.top() && top < area.bottom() + 1) {
+            DrawRow(painter, m_layout, row, QPointF(kMargin, top), selected, style,
+                    Span{static_cast<double>(area.left()), area.right() + 1.0});
         }
     }
     if (!m_preedit.isEmpty()) {
