@@ -19,9 +19,25 @@ int CountPixels(const QImage& image, const QRect& area, const QColor& color) {
     return count;
 }
 
-TEST_F(TerminalWindowTest, APictureShowsOutputASelectionAndTheCaret) {
-    WriteFile("KrdtlUsb.ini", "[Font]\nHeight=-15\nFaceName=DejaVu Sans Mono\n");
-    view.OnInitialUpdate();
+class PictureTest : public TerminalWindowTest {
+  protected:
+    // The terminal in a font every machine here has, at a size of its own.
+    void UseTheTestFont() {
+        WriteFile("KrdtlUsb.ini", "[Font]\nHeight=-15\nFaceName=DejaVu Sans Mono\n");
+        view.OnInitialUpdate();
+    }
+    // Selects by dragging from `from` to `to`, then lets the window draw.
+    void DragSelect(QPoint from, QPoint to) {
+        QTest::mousePress(window->viewport(), Qt::LeftButton, {}, from);
+        QTest::mouseMove(window->viewport(), to);
+        QTest::mouseRelease(window->viewport(), Qt::LeftButton, {}, to);
+        ASSERT_GT(Sel().end, Sel().start);
+        Settle();
+    }
+};
+
+TEST_F(PictureTest, APictureShowsOutputASelectionAndTheCaret) {
+    UseTheTestFont();
     view.AppendOutput("KRD-TL simulated device ready; type help for commands\r\n");
     QTest::keyClicks(window, "ver");
     QTest::keyClick(window, Qt::Key_Return);
@@ -34,11 +50,7 @@ TEST_F(TerminalWindowTest, APictureShowsOutputASelectionAndTheCaret) {
                       "\r\n> ");
     Settle();
     // Rows: "", "USB Opened", "KRD-TL ... ready ...", "ver", "KRD-TL ... firmware 1.0", ...
-    QTest::mousePress(window->viewport(), Qt::LeftButton, {}, RowPoint(2, 70));
-    QTest::mouseMove(window->viewport(), RowPoint(4, 160));
-    QTest::mouseRelease(window->viewport(), Qt::LeftButton, {}, RowPoint(4, 160));
-    ASSERT_GT(Sel().end, Sel().start);
-    Settle();
+    DragSelect(RowPoint(2, 70), RowPoint(4, 160));
 
     const QImage picture = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
     const QRect viewport(window->viewport()->geometry());
@@ -52,19 +64,13 @@ TEST_F(TerminalWindowTest, APictureShowsOutputASelectionAndTheCaret) {
 // A small repaint (the caret's blink) draws only the characters near it: the pixels it paints
 // are those of the whole picture, at a run's start, inside a selection, across its edges, after a
 // tab and at the caret.
-TEST_F(TerminalWindowTest, APartRepaintedAloneLooksAsInTheWholePicture) {
-    WriteFile("KrdtlUsb.ini", "[Font]\nHeight=-15\nFaceName=DejaVu Sans Mono\n");
-    view.OnInitialUpdate();
+TEST_F(PictureTest, APartRepaintedAloneLooksAsInTheWholePicture) {
+    UseTheTestFont();
     view.AppendOutput(
         "plain text, then\ta tab and gr\xC3\xBC\xC3\x9F"
         "e; a selection runs from here\r\nto here and on\r\n> ");
     Settle();
-    QTest::mousePress(window->viewport(), Qt::LeftButton, {}, RowPoint(1, 120));
-    QTest::mouseMove(window->viewport(), RowPoint(2, 60));
-    QTest::mouseRelease(window->viewport(), Qt::LeftButton, {}, RowPoint(2, 60));
-    ASSERT_GT(Sel().end, Sel().start);
-    QTest::mouseClick(window->viewport(), Qt::LeftButton, Qt::ShiftModifier, RowPoint(2, 61));
-    Settle();
+    DragSelect(RowPoint(1, 120), RowPoint(2, 60));  // the caret at its end
 
     QWidget* viewport = window->viewport();
     QImage whole(viewport->size(), QImage::Format_RGB32);
