@@ -81,12 +81,13 @@ int cxSend(int device, int length, const void* frame);
 /*
  * Receives one frame into `buffer` of `capacity` bytes (the receiver offers 4096).
  * Caller: the receiver thread only.
- * Waits for a frame for up to 80 milliseconds, so that an idle caller does not spin, and returns
- * as soon as one arrives; a cxClose, a reopen or the loss of the device ends the wait at once
- * with a negative result.
+ * Waits until a frame arrives: an idle caller sleeps instead of spinning, and its wait costs
+ * nothing. A cxClose, a reopen or the loss of the device ends the wait at once with a negative
+ * result, and a cxSend that fails with a negative result ends it too; when nothing at all
+ * happens for 2 seconds, the call returns 0.
  * Returns:
  *   below 0       the link is lost (device unplugged, link failed, or not open);
- *   0             no frame arrived within the wait;
+ *   0             no frame arrived within the 2 seconds;
  *   1 to capacity one whole frame of that many bytes lies at the start of `buffer`;
  *   above capacity a frame longer than the buffer arrived: its first `capacity` bytes were
  *                  stored and the rest is gone. The value is the frame's length, except on USB

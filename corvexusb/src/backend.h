@@ -9,9 +9,20 @@
 
 #include "CorvexUsb.h"
 
+#include <chrono>
 #include <cstdint>
 
+// The longest Receive waits when nothing at all happens, in milliseconds. Its wait ends on
+// events (a frame, a close, a reopen, the loss of the device), so the bound only decides how
+// often an idle receiver wakes: rarely. A build may choose another bound; the bench builds one
+// with the short 80 ms wait of earlier versions to measure what a periodic wait costs.
+#ifndef CORVEXUSB_RECEIVE_BOUND_MS
+#define CORVEXUSB_RECEIVE_BOUND_MS 2000
+#endif
+
 namespace corvexusb {
+
+inline constexpr std::chrono::milliseconds kReceiveBound{CORVEXUSB_RECEIVE_BOUND_MS};
 
 // Results of Send and Receive below 0: the device is lost, or the link is not open.
 inline constexpr int kLinkLost = -1;
@@ -45,12 +56,13 @@ class LinkBackend {
     virtual int Send(const std::uint8_t* frame, int length) = 0;
 
     // Caller: the receiver thread, from cxRcv, with capacity >= 1 and `buffer` writable for
-    // `capacity` bytes. Waits up to 80 ms for one frame and returns as soon as one arrives.
-    // Returns the frame's length with min(length, capacity) bytes stored at `buffer` (usb: a
-    // transfer longer than the 4096 bytes and one packet it receives into is reported as that
-    // size, or that size plus one, and its rest is dropped); 0 when no frame came within the
-    // wait; a negative value when the link is not open, or is closed, reopened or lost while it
-    // waits.
+    // `capacity` bytes. Waits until a frame is there or the link is closed, reopened or lost,
+    // at most kReceiveBound; nothing else ends the wait early, apart from the test-only faults
+    // of the sim backend. Returns the frame's length with min(length, capacity) bytes stored at
+    // `buffer` (usb: a transfer longer than the 4096 bytes and one packet it receives into is
+    // reported as that size, or that size plus one, and its rest is dropped); 0 when no frame
+    // came within the wait; a negative value when the link is not open, or is closed, reopened
+    // or lost while it waits.
     virtual int Receive(std::uint8_t* buffer, int capacity) = 0;
 
     // Callers: the UI thread and the receiver thread, from cxClose. Closes the link in every

@@ -59,6 +59,10 @@ void COmbrixtp2View::OnTimer([[maybe_unused]] unsigned nIDEvent) {
     }
 }
 
+bool COmbrixtp2View::CanTimerRest([[maybe_unused]] unsigned nIDEvent) const {
+    return m_pDocument != nullptr && m_pDocument->IsLinkOpen();
+}
+
 void COmbrixtp2View::SetWindowText(std::string text) {
     m_edit.SetWindowText(std::move(text));
     Invalidate();

@@ -104,6 +104,9 @@ class COmbrixtp2View : public TerminalOutput {
 
     // Every tick, whatever the id: the document opens the link unless it is open.
     void OnTimer(unsigned nIDEvent);
+    // Whether a tick of timer `nIDEvent` would do nothing now: the link is open. The host may
+    // leave such ticks out (ViewHost::SetTimer).
+    bool CanTimerRest(unsigned nIDEvent) const;
 
     // Replaces the whole text, without regard to the limit (new document, document loaded):
     // the modified flag clear, nothing to undo, the caret at 0. The input start stays.

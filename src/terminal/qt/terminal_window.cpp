@@ -1,5 +1,6 @@
 #include "terminal/qt/terminal_window.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAccessible>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -44,7 +45,7 @@ unsigned KeyStateOf(Qt::KeyboardModifiers modifiers) {
 }
 
 // Shows the view's drop effect, or the one the source proposes when it does not allow that.
-void ApplyDropEffect(QDropEvent& event, unsigned effect) {
+void ShowDropEffect(QDropEvent& event, unsigned effect) {
     const Qt::DropAction action = effect == DROPEFFECT_LINK   ? Qt::LinkAction
                                   : effect == DROPEFFECT_MOVE ? Qt::MoveAction
                                                               : Qt::CopyAction;
@@ -54,6 +55,20 @@ void ApplyDropEffect(QDropEvent& event, unsigned effect) {
     } else {
         event.acceptProposedAction();
     }
+}
+
+// A taken drop only reads the files, whatever effect the keys showed: the source hears of a
+// copy, or of no action when it offers no copy, so that it never deletes what was just sent
+// as it would after a move.
+void ReportDropTaken(QDropEvent& event) {
+    event.setDropAction(event.possibleActions() & Qt::CopyAction ? Qt::CopyAction
+                                                                 : Qt::IgnoreAction);
+    event.accept();
+}
+
+// Milliseconds from `sinceStart` to the next whole period of a timer started that long ago.
+int ToNextBeat(qint64 sinceStart, int periodMs) {
+    return periodMs > 0 ? periodMs - static_cast<int>(sinceStart % periodMs) : 0;
 }
 
 bool IsWordCharacter(char32_t ch) {
@@ -104,6 +119,7 @@ TerminalWindow::TerminalWindow(COmbrixtp2View& view, QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
     viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
 
     m_frameTimer.setSingleShot(true);
     m_frameTimer.setTimerType(Qt::PreciseTimer);
@@ -121,6 +137,11 @@ TerminalWindow::TerminalWindow(COmbrixtp2View& view, QWidget* parent)
             m_caretOn = !m_caretOn;
             viewport()->update(CaretRect().toAlignedRect());
         });
+    }
+
+    if (const auto* dispatcher = QAbstractEventDispatcher::instance()) {
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this,
+                &TerminalWindow::PaceViewTimers);
     }
 
     ApplyFont(font());
@@ -175,11 +196,17 @@ void TerminalWindow::Invalidate() {
 void TerminalWindow::SetTimer(unsigned id, unsigned elapseMs) {
     const auto running = m_timers.find(id);
     if (running != m_timers.end()) {
-        killTimer(running->second);
+        if (running->second.qtId != 0) {
+            killTimer(running->second.qtId);
+        }
         m_timers.erase(running);
     }
-    if (const int qtId = startTimer(static_cast<int>(elapseMs)); qtId != 0) {
-        m_timers[id] = qtId;
+    const int periodMs = static_cast<int>(elapseMs);
+    if (const int qtId = startTimer(periodMs); qtId != 0) {
+        ViewTimer& timer = m_timers[id];
+        timer.qtId = qtId;
+        timer.periodMs = periodMs;
+        timer.sinceStart.start();
     }
 }
 
@@ -248,6 +275,7 @@ void TerminalWindow::Relayout(ScrollAnchor anchor) {
 void TerminalWindow::DrawFrame() {
     m_sinceFrame.restart();
     SyncWithView();
+    PaceViewTimers();
 }
 
 // Brings the rows up to the view's text and selection; when either changed, the caret is
@@ -354,8 +382,9 @@ void TerminalWindow::paintEvent(QPaintEvent* event) {
     const int last = std::min(m_layout.RowCount(), first + VisibleRows() + 1);
     for (int row = first; row < last; ++row) {
         const double top = (row - first) * m_lineHeight;
-        if (top + m_lineHeight >= area.top() && top <= area.bottom()) {
-            DrawRow(painter, m_layout, row, QPointF(kMargin, top), selected, style);
+        if (top + m_lineHeight > area.top() && top < area.bottom() + 1) {
+            DrawRow(painter, m_layout, row, QPointF(kMargin, top), selected, style,
+                    Span{static_cast<double>(area.left()), area.right() + 1.0});
         }
     }
     if (!m_preedit.isEmpty()) {
@@ -547,14 +576,10 @@ void TerminalWindow::dragMoveEvent(QDragMoveEvent* event) {
     HandleDrag(event);
 }
 
-// Files are taken with the effect the keys ask for; anything else is refused at once.
+// Whatever is dragged shows the effect the keys ask for; only the drop looks at the data.
 void TerminalWindow::HandleDrag(QDragMoveEvent* event) {
-    const DropData data = DropDataOf(event->mimeData());
-    if (!data.files) {
-        event->ignore();
-        return;
-    }
-    ApplyDropEffect(*event, m_view.OnDragOver(data, KeyStateOf(event->modifiers())));
+    ShowDropEffect(
+        *event, m_view.OnDragOver(DropDataOf(event->mimeData()), KeyStateOf(event->modifiers())));
 }
 
 void TerminalWindow::dragLeaveEvent(QDragLeaveEvent* event) {
@@ -563,15 +588,15 @@ void TerminalWindow::dragLeaveEvent(QDragLeaveEvent* event) {
 }
 
 void TerminalWindow::dropEvent(QDropEvent* event) {
-    const DropData data = DropDataOf(event->mimeData());
-    if (!m_dropTargetRegistered || !data.files) {
+    if (!m_dropTargetRegistered) {
         event->ignore();
         return;
     }
+    const DropData data = DropDataOf(event->mimeData());
     // The drop asks for the effect once more, as the drag's last move.
     const unsigned effect = m_view.OnDragOver(data, KeyStateOf(event->modifiers()));
     if (m_view.OnDrop(data, effect)) {
-        ApplyDropEffect(*event, effect);
+        ReportDropTaken(*event);
     } else {
         event->ignore();
     }
@@ -580,11 +605,40 @@ void TerminalWindow::dropEvent(QDropEvent* event) {
 // ---- Timers ----
 
 void TerminalWindow::timerEvent(QTimerEvent* event) {
-    for (const auto& [id, qtId] : m_timers) {
-        if (qtId == event->timerId()) {
-            m_view.OnTimer(id);
+    for (const auto& [id, timer] : m_timers) {
+        if (timer.qtId == event->timerId()) {
+            TickViewTimer(id);
             return;
         }
     }
     QAbstractScrollArea::timerEvent(event);
+}
+
+void TerminalWindow::TickViewTimer(unsigned id) {
+    ViewTimer& timer = m_timers.at(id);
+    if (timer.backOnBeat) {
+        killTimer(timer.qtId);
+        timer.qtId = startTimer(timer.periodMs);
+        timer.backOnBeat = false;
+    }
+    m_view.OnTimer(id);
+    PaceViewTimers();
+}
+
+// Stops the Qt timers of the view's timers that may rest, and starts again, on their beat, those
+// that may no longer. Runs after each tick, at each display frame (a link lost on the receiver
+// thread says so in the terminal) and whenever the event loop is about to wait, so that
+// whatever ended a rest is seen before this thread sleeps.
+void TerminalWindow::PaceViewTimers() {
+    for (auto& [id, timer] : m_timers) {
+        const bool rest = m_view.CanTimerRest(id);
+        if (rest && timer.qtId != 0) {
+            killTimer(timer.qtId);
+            timer.qtId = 0;
+            timer.backOnBeat = false;
+        } else if (!rest && timer.qtId == 0) {
+            timer.qtId = startTimer(ToNextBeat(timer.sinceStart.elapsed(), timer.periodMs));
+            timer.backOnBeat = true;
+        }
+    }
 }

@@ -22,8 +22,9 @@
 // Mouse. A click puts the caret, a drag or a click with Shift selects, a double click selects
 // a word; positions always fall between characters.
 //
-// Drops. Once the view has registered its drop target, drags of local files are accepted,
-// their effect chosen by the view from the keys held; anything else is refused.
+// Drops. Once the view has registered its drop target, every drag is accepted with the effect
+// the view chooses from the keys held; the drop of anything but local files is refused. A
+// taken drop reports a copy to the source (or no action when it offers none), never a move.
 
 #include <QAbstractScrollArea>
 #include <QElapsedTimer>
@@ -163,6 +164,8 @@ class TerminalWindow : public QAbstractScrollArea, public ViewHost, public EditR
     void Select(int anchor, int active);
     void RestartBlink();
     void HandleDrag(QDragMoveEvent* event);
+    void TickViewTimer(unsigned id);
+    void PaceViewTimers();
 
     COmbrixtp2View& m_view;
     QtFontFactory m_fonts;
@@ -190,6 +193,14 @@ class TerminalWindow : public QAbstractScrollArea, public ViewHost, public EditR
     bool m_dragging = false;
 
     bool m_dropTargetRegistered = false;
-    std::map<unsigned, int> m_timers;  // the view's timer ids, with Qt's ids for them
-    ReaderPresence m_reader;           // each frame's changes are announced while one listens
+    // A timer of the view. While the view lets it rest it has no Qt timer, and the window does
+    // not wake for it; it comes back on its beat.
+    struct ViewTimer {
+        int qtId = 0;  // 0 while resting
+        int periodMs = 0;
+        QElapsedTimer sinceStart;
+        bool backOnBeat = false;  // the Qt timer runs to the next beat, not for a period
+    };
+    std::map<unsigned, ViewTimer> m_timers;  // by the view's timer ids
+    ReaderPresence m_reader;  // each frame's changes are announced while one listens
 };
