@@ -271,7 +271,7 @@ TEST_F(MainFrameTest, F10HighlightsTheFirstTitleAndALetterOpensItsMenu) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10);
         ASSERT_TRUE(WaitFor([bar] { return bar->activeAction() != nullptr; }));
         EXPECT_EQ(bar->activeAction()->text(), "&File");
-        QTest::qWait(50);
+        QCoreApplication::processEvents();  // whatever the key set going has run
         EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 
         QTest::keyClick(QApplication::focusWidget(), c.letter);
