@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "link/document.h"
 #include "support/link_double.h"
@@ -49,16 +50,37 @@ class Reader {
     std::size_t offset_ = 0;
 };
 
-// In memory where the machine offers it: emptying and rewriting a file on a journalling disk
-// makes every input wait for the disk.
-const std::string& ReceivePath() {
-    static const std::string path = [] {
+// A folder of this process for the receive file, in memory where the machine offers it: emptying
+// and rewriting a file on a journalling disk makes every input wait for the disk. Removed when
+// the process ends, so that runs leave nothing behind.
+class ReceiveFolder {
+  public:
+    ReceiveFolder() {
         const std::filesystem::path base = std::filesystem::is_directory("/dev/shm")
                                                ? std::filesystem::path("/dev/shm")
                                                : std::filesystem::temp_directory_path();
-        std::string folder = (base / "krdtl-fuzz-XXXXXX").string();
-        return std::string(::mkdtemp(folder.data())) + "/received.bin";
-    }();
+        std::string pattern = (base / "krdtl-fuzz-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            std::perror(("cannot create a folder in " + base.string()).c_str());
+            std::abort();
+        }
+        folder_ = pattern;
+    }
+    ReceiveFolder(const ReceiveFolder&) = delete;
+    ReceiveFolder& operator=(const ReceiveFolder&) = delete;
+    ~ReceiveFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+    std::string File() const { return (folder_ / "received.bin").string(); }
+
+  private:
+    std::filesystem::path folder_;
+};
+
+const std::string& ReceivePath() {
+    static const ReceiveFolder folder;
+    static const std::string path = folder.File();
     return path;
 }
 

@@ -198,7 +198,7 @@ class COmbrixtp2Doc : public LineSender {
     bool m_bReceiverStartFailed = false;   // UI thread only: reported, and no open since
     // Drop the rest of the file being received: set by the receiver, cleared by both.
     std::atomic<bool> m_bRecvWriteFailed{false};
-    bool m_bAccessDenied = false;          // UI thread only
+    bool m_bAccessDenied = false;  // UI thread only
     mutable std::mutex m_recvPathMutex;
     UiHandoff& m_handoff;
     TerminalOutput* m_view = nullptr;

@@ -104,7 +104,11 @@ TEST_F(SimFaults, UnplugForADurationComesBackByItself) {
     EXPECT_LT(Receive().result, 0);
     EXPECT_EQ(cxInit(), 0);
     EXPECT_NE(cxOpen(0), 0);
-    std::this_thread::sleep_for(milliseconds(150));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (cxInit() == 0) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the device never came back";
+        std::this_thread::sleep_for(milliseconds(5));
+    }
     OpenSimLink();
 }
 

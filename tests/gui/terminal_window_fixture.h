@@ -64,8 +64,13 @@ class TerminalWindowTest : public ::testing::Test {
         std::filesystem::remove_all(dir);
     }
 
-    // Lets the event loop draw what is pending (a display frame or two).
-    static void Settle() { QTest::qWait(50); }
+    // Runs the event loop until the window has drawn the view's current text and selection, so
+    // that rows on screen, positions under the pointer and the scroll bar match the text.
+    void Settle() const {
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            return window->ShownText() == Text() && window->ShownSelection() == Sel();
+        })) << "the window did not catch up with the view's text";
+    }
 
     const std::string& Text() const { return view.GetEditCtrl().GetWindowText(); }
     Selection Sel() const { return view.GetEditCtrl().GetSel(); }

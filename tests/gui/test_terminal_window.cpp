@@ -223,8 +223,9 @@ TEST_F(TerminalWindowTest, LinesWrapAtTheWidthAndNewOutputScrollsIntoView) {
     Settle();
     EXPECT_EQ(window->verticalScrollBar()->value(), window->verticalScrollBar()->maximum());
 
+    const int narrow = window->viewport()->width();
     frame->resize(1200, 360);  // wider: fewer rows
-    Settle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->viewport()->width() > narrow; }));
     EXPECT_LT(window->verticalScrollBar()->maximum(), wrapped);
 }
 

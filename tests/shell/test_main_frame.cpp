@@ -273,7 +273,7 @@ TEST_F(MainFrameTest, F10HighlightsTheFirstTitleAndALetterOpensItsMenu) {
         ASSERT_TRUE(WaitFor([bar] { return bar->activeAction() != nullptr; }));
         EXPECT_EQ(bar->activeAction()->text(), "&File");
         EXPECT_NE(bar->grab().toImage(), plain);  // the title is drawn highlighted
-        QTest::qWait(50);
+        QCoreApplication::processEvents();        // whatever the key set going has run
         EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 
         QTest::keyClick(QApplication::focusWidget(), c.letter);

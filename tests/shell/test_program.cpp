@@ -6,7 +6,6 @@
 #include <QProcessEnvironment>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -221,13 +220,11 @@ TEST_F(ProgramTest, TerminationSignalEndsItLikeExit) {
     }
     for (const int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signal);
-        QProcess process;
-        Start(process, {"--link", "sim", file});
-        QThread::msleep(500);  // started and waiting in its event loop
-        ASSERT_EQ(kill(static_cast<pid_t>(process.processId()), signal), 0);
-        ASSERT_TRUE(process.waitForFinished(5000));
-        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(process.exitCode(), 0);
+        RawProcess process({"--link", "sim", file.toStdString()}, environment);
+        ASSERT_TRUE(process.Started());
+        ASSERT_TRUE(process.WaitUntilSignalsBlocked());  // as early as it can be handled
+        ASSERT_EQ(kill(process.Pid(), signal), 0);
+        EXPECT_EQ(process.WaitForExit(), 0);
     }
     // The settings were written back as at Exit.
     QSettings settings(dir.filePath("Local AppWizard-Generated Applications/KrdtlUsb.ini"),

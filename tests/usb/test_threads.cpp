@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -40,6 +44,14 @@ bool WaitUntil(Condition condition) {
     return true;
 }
 
+// The scheduler's state of thread `tid` of this process: 'R' running, 'S' asleep, and so on.
+char ThreadState(pid_t tid) {
+    std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+    const std::string line{std::istreambuf_iterator<char>(stat), {}};
+    const auto nameEnd = line.rfind(')');  // the name in parentheses may hold anything
+    return nameEnd != std::string::npos && nameEnd + 2 < line.size() ? line[nameEnd + 2] : '?';
+}
+
 // A receiver as the program runs one: cxRcv in a loop until it fails; then, like the program,
 // cxClose, unless told to leave the link alone.
 class Receiver {
@@ -64,12 +76,16 @@ class Receiver {
         return texts_;
     }
     int lastResult() const { return lastResult_.load(); }
+    // True once the receiver has called cxRcv and sleeps there, waiting for a frame.
+    bool WaitsInReceive() const { return receiving_.load() && ThreadState(tid_.load()) == 'S'; }
     Clock::time_point endedAt() const { return endedAt_; }
 
   private:
     void Run() {
         Bytes buffer(CX_MAX_FRAME);
         int result = 0;
+        tid_ = gettid();
+        receiving_ = true;
         while ((result = cxRcv(0, CX_MAX_FRAME, buffer.data())) >= 0) {
             if (result > 0) {
                 std::lock_guard lock(mutex_);
@@ -87,6 +103,8 @@ class Receiver {
     mutable std::mutex mutex_;
     std::vector<std::string> texts_;
     std::atomic<int> lastResult_{0};
+    std::atomic<pid_t> tid_{0};
+    std::atomic<bool> receiving_{false};
     Clock::time_point endedAt_;
     std::thread thread_;
 };
@@ -111,7 +129,7 @@ TEST_F(UsbThreads, LinesSentWhileTheReceiverWaitsAreEchoedInOrderAndACloseEndsIt
 
 TEST_F(UsbThreads, AReopenEndsTheWaitingReceiverAndTheNewOpeningWorks) {
     Receiver receiver(Receiver::OnLoss::LeaveOpen);
-    std::this_thread::sleep_for(milliseconds(80));  // the receiver waits inside cxRcv
+    ASSERT_TRUE(WaitUntil([&] { return receiver.WaitsInReceive(); }));
     ASSERT_EQ(cxOpen(0), 0);
     receiver.Join();
     EXPECT_LT(receiver.lastResult(), 0);

@@ -202,5 +202,5 @@ class TerminalWindow : public QAbstractScrollArea, public ViewHost, public EditR
         bool backOnBeat = false;  // the Qt timer runs to the next beat, not for a period
     };
     std::map<unsigned, ViewTimer> m_timers;  // by the view's timer ids
-    ReaderPresence m_reader;  // each frame's changes are announced while one listens
+    ReaderPresence m_reader;                 // each frame's changes are announced while one listens
 };
