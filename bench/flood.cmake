@@ -6,6 +6,5 @@
 # makes of the same texts. A measurement, never run as a test.
 if(KRDTL_BUILD_GUI)
   add_executable(bench_flood ${CMAKE_CURRENT_LIST_DIR}/flood_main.cpp)
-  target_link_libraries(bench_flood PRIVATE krdtl_terminal_qt krdtl_link CorvexUsb)
-  set_target_properties(bench_flood PROPERTIES AUTOMOC OFF)
+  target_link_libraries(bench_flood PRIVATE krdtl_terminal_qt krdtl_link CorvexUsb krdtl_warnings)
 endif()

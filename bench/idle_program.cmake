@@ -21,19 +21,19 @@ add_library(CorvexUsb_periodic_wait SHARED ${periodic_wait_sources})
 target_compile_definitions(CorvexUsb_periodic_wait PRIVATE CORVEXUSB_RECEIVE_BOUND_MS=80)
 target_include_directories(CorvexUsb_periodic_wait PRIVATE ${PROJECT_SOURCE_DIR}/corvexusb/include
                                                            ${PROJECT_SOURCE_DIR}/corvexusb/src)
-target_link_libraries(CorvexUsb_periodic_wait PRIVATE Threads::Threads PkgConfig::BENCH_IDLE_LIBUSB)
+target_link_libraries(CorvexUsb_periodic_wait PRIVATE Threads::Threads PkgConfig::BENCH_IDLE_LIBUSB
+                                                      krdtl_warnings)
 target_link_options(CorvexUsb_periodic_wait PRIVATE
                     "LINKER:--version-script=${PROJECT_SOURCE_DIR}/corvexusb/src/exports.map")
 set_target_properties(CorvexUsb_periodic_wait PROPERTIES
                       OUTPUT_NAME CorvexUsb
                       VERSION 1.0.0
                       SOVERSION 1
-                      LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/periodic-wait
-                      AUTOMOC OFF)
+                      LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/periodic-wait)
 
 add_executable(bench_idle_program ${CMAKE_CURRENT_LIST_DIR}/idle_program.cpp)
 target_compile_definitions(bench_idle_program PRIVATE
   KRDTL_PROGRAM="$<TARGET_FILE:krdtlusb>"
   KRDTL_PERIODIC_WAIT_DIR="$<TARGET_FILE_DIR:CorvexUsb_periodic_wait>")
 add_dependencies(bench_idle_program krdtlusb CorvexUsb_periodic_wait)
-set_target_properties(bench_idle_program PROPERTIES AUTOMOC OFF)
+target_link_libraries(bench_idle_program PRIVATE krdtl_warnings)

@@ -7,6 +7,5 @@ if(TARGET usb_emulated_device)
   pkg_check_modules(BENCH_LIBUSB REQUIRED IMPORTED_TARGET libusb-1.0)
   add_executable(bench_usb_link ${CMAKE_CURRENT_LIST_DIR}/usb_link.cpp)
   target_link_libraries(bench_usb_link PRIVATE CorvexUsb usb_emulated_device
-                                               PkgConfig::BENCH_LIBUSB Threads::Threads)
-  set_target_properties(bench_usb_link PROPERTIES AUTOMOC OFF)
+                                               PkgConfig::BENCH_LIBUSB Threads::Threads krdtl_warnings)
 endif()

@@ -38,9 +38,9 @@ TEST_P(StoredInput, RunsCleanly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fuzz, StoredInput, ::testing::ValuesIn(StoredInputs()),
-                         [](const auto& info) {
-                             std::string name = info.param.parent_path().filename().string() + "_" +
-                                                info.param.filename().string();
+                         [](const auto& input) {
+                             std::string name = input.param.parent_path().filename().string() +
+                                                "_" + input.param.filename().string();
                              for (char& c : name) {
                                  if (!std::isalnum(static_cast<unsigned char>(c)))
                                      c = '_';

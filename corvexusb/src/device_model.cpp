@@ -12,7 +12,7 @@ namespace {
 
 constexpr std::string_view kGreeting = "KRD-TL simulated device ready; type help for commands";
 constexpr std::string_view kVersion = "KRD-TL simulated device, firmware 1.0";
-constexpr std::string_view kHelp =
+constexpr std::string_view kHelpText =
     "commands:\r\n"
     "  help       this list\r\n"
     "  ver        the device's version\r\n"
@@ -281,7 +281,7 @@ void DeviceModel::RunCommand(std::string_view line) {
     const std::uint64_t number = *argument;
     switch (command->id) {
         case CommandId::kHelp:
-            QueueText(kHelp);
+            QueueText(kHelpText);
             return;
         case CommandId::kVer:
             QueueLine(kVersion);

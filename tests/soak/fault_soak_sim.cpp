@@ -683,9 +683,10 @@ void FaultSoak::QueueMalformedFrame() {
             sim::InjectFrame({0x00, static_cast<std::uint8_t>(Uniform(0, 3)), 0x80, 0x01, 9, 9});
             break;
         default: {  // a text with no NUL: shown up to the bytes received
-            std::vector<std::uint8_t> frame(4 + soak::kInjectedText.size());
+            std::vector<std::uint8_t> frame(4 + soak::kInjectedFrameText.size());
             frame[1] = static_cast<std::uint8_t>(frame.size());
-            std::copy(soak::kInjectedText.begin(), soak::kInjectedText.end(), frame.begin() + 4);
+            std::copy(soak::kInjectedFrameText.begin(), soak::kInjectedFrameText.end(),
+                      frame.begin() + 4);
             sim::InjectFrame(std::move(frame));
             checker_.QueuedInjectedText();
             return;
@@ -709,11 +710,11 @@ void FaultSoak::UnplugFor(milliseconds duration) {
 }
 
 void FaultSoak::UnplugWithCommand() {
-    const int milliseconds = Uniform(1, kLongestUnplugMs);
+    const int unplugMs = Uniform(1, kLongestUnplugMs);
     const auto start = Clock::now();
     // The device takes the line and is gone at once; a line it did not take unplugs nothing.
-    if (SendLine("unplug " + std::to_string(milliseconds))) {
-        deviceBackAt_ = start + std::chrono::milliseconds(milliseconds);
+    if (SendLine("unplug " + std::to_string(unplugMs))) {
+        deviceBackAt_ = start + milliseconds(unplugMs);
         recoveringFromUnplug_ = true;
     }
 }

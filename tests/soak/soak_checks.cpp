@@ -129,10 +129,10 @@ Seen LinkMessageChecker::TakeDeviceText(const std::string& text) {
     if (!receiverMayReport_) {
         return Violation("device text " + Quoted(text) + " after the receiver reported its loss");
     }
-    if (text == kGreeting) {
+    if (text == kGreetingLine) {
         return Seen::kGreeting;
     }
-    if (text == kInjectedText && pendingInjectedText_ > 0) {
+    if (text == kInjectedFrameText && pendingInjectedText_ > 0) {
         --pendingInjectedText_;
         return Seen::kInjectedText;
     }

@@ -18,9 +18,10 @@ constexpr std::uint32_t kPatternModulus = 251;
 std::vector<std::uint8_t> PatternBytes(std::uint64_t size);
 
 // The device's greeting after each wake frame, CR LF included.
-inline const std::string kGreeting = "KRD-TL simulated device ready; type help for commands\r\n";
+inline const std::string kGreetingLine =
+    "KRD-TL simulated device ready; type help for commands\r\n";
 // The text of a text frame the soak queues at the device without a NUL.
-inline const std::string kInjectedText = "soak-injected";
+inline const std::string kInjectedFrameText = "soak-injected";
 
 // The call into the document during which a text is appended.
 enum class Caller {

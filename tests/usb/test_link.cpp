@@ -239,7 +239,7 @@ TEST_P(UsbLink, CloseIsHarmlessTwiceAndWithNothingOpen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, UsbLink, ::testing::Values(kHighSpeedDevice, kFullSpeedDevice),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& layout) { return std::string(layout.param.name); });
 
 // A device with ids of its own is found only when KRDTL_USB_ID names them.
 constexpr DeviceLayout kDeviceWithOtherIds{"OtherIds", 0x0BAD, 0xCAFE, 480, 512,

@@ -223,8 +223,8 @@ void TerminalWindow::SetFont(const Font* font) {
 }
 
 bool TerminalWindow::IsClipboardTextAvailable() const {
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    return data != nullptr && data->hasText();
+    const QMimeData* clipboardData = QGuiApplication::clipboard()->mimeData();
+    return clipboardData != nullptr && clipboardData->hasText();
 }
 
 std::string TerminalWindow::GetClipboardText() const {
@@ -592,10 +592,10 @@ void TerminalWindow::dropEvent(QDropEvent* event) {
         event->ignore();
         return;
     }
-    const DropData data = DropDataOf(event->mimeData());
+    const DropData dropped = DropDataOf(event->mimeData());
     // The drop asks for the effect once more, as the drag's last move.
-    const unsigned effect = m_view.OnDragOver(data, KeyStateOf(event->modifiers()));
-    if (m_view.OnDrop(data, effect)) {
+    const unsigned effect = m_view.OnDragOver(dropped, KeyStateOf(event->modifiers()));
+    if (m_view.OnDrop(dropped, effect)) {
         ReportDropTaken(*event);
     } else {
         event->ignore();
