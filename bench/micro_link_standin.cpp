@@ -9,21 +9,22 @@
 namespace micro_link {
 namespace {
 
-struct Prepared {
+// What cxRcv gives every caller: the frame copied into its buffer, and the count it returns.
+struct ReceiveAnswer {
     std::vector<std::uint8_t> frame;
     int result = 0;
 };
 
-Prepared& ThePrepared() {
-    static Prepared prepared;
-    return prepared;
+ReceiveAnswer& AnswerToEveryReceive() {
+    static ReceiveAnswer answer;
+    return answer;
 }
 
 }  // namespace
 
 std::vector<std::uint8_t>& PrepareFrame(std::vector<std::uint8_t> frame, int result) {
-    ThePrepared() = {std::move(frame), result};
-    return ThePrepared().frame;
+    AnswerToEveryReceive() = {std::move(frame), result};
+    return AnswerToEveryReceive().frame;
 }
 
 std::vector<std::uint8_t> MakeFrame(std::uint16_t type, const std::vector<std::uint8_t>& payload) {
@@ -52,10 +53,10 @@ int cxSend(int, int length, const void*) {
 }
 
 int cxRcv(int, int capacity, void* buffer) {
-    const auto& prepared = micro_link::ThePrepared();
-    const std::size_t count = std::min(prepared.frame.size(), static_cast<std::size_t>(capacity));
-    std::memcpy(buffer, prepared.frame.data(), count);
-    return prepared.result;
+    const auto& answer = micro_link::AnswerToEveryReceive();
+    const std::size_t count = std::min(answer.frame.size(), static_cast<std::size_t>(capacity));
+    std::memcpy(buffer, answer.frame.data(), count);
+    return answer.result;
 }
 
 int cxClose(int) {

@@ -31,7 +31,8 @@ class COmbrixtp2Doc : public LineSender {
     static constexpr const char* kMsgClosed = "\r\nUSB Closed\r\n";
     static constexpr const char* kMsgDisconnected = "\r\nUSB Disconnected\r\n";
     static constexpr const char* kMsgSentOnly = "\r\nUSB Sent only %d bytes of data\r\n";
-    static constexpr const char* kMsgTooLong = "\r\nLength of received data is too long\r\n";
+    static constexpr const char* kMsgReceivedTooLong =
+        "\r\nLength of received data is too long\r\n";
     static constexpr const char* kMsgTransferFailed = "\r\nUSB File Transfer Failed\r\n";
     static constexpr const char* kMsgFileOpenFailed = "\r\nUSB File Open Failed\r\n";
     // A received frame whose header cannot be trusted; its bytes are not written anywhere.
@@ -181,7 +182,7 @@ class COmbrixtp2Doc : public LineSender {
     void FailReceiveFile();
     int ReportSendResult(int result, int length);
 
-    // The document's own members, in their established order.
+    // The document's state; where more than one thread may touch a member, its comment says how.
     bool m_bRecvFileOpen = false;                  // receiver thread only
     std::atomic<bool> m_bRecvFailReported{false};  // set by the receiver, cleared by both
     std::string m_szRecvPath;                      // guarded by m_recvPathMutex

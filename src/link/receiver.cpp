@@ -42,7 +42,7 @@ void COmbrixtp2Doc::HandleReceived(int received) {
     } else if (received == 0) {
         Pause(kIdlePause);
     } else if (received > FRAME_MAX_BYTES) {
-        AppendOutput(kMsgTooLong);
+        AppendOutput(kMsgReceivedTooLong);
     } else if (received < FRAME_HEADER_BYTES) {
         AppendOutput(kMsgMalformedFrame);
     } else if (IsTextFrame(FrameType(g_rxFrame))) {

@@ -1,32 +1,32 @@
 #include "platform/command_routing.h"
 
 MessageMap& MessageMap::OnCommand(unsigned id, Handler handler) {
-    handlers_[id] = std::move(handler);
+    m_handlers[id] = std::move(handler);
     return *this;
 }
 
 MessageMap& MessageMap::OnUpdateCommand(unsigned id, UpdateHandler handler) {
-    updateHandlers_[id] = std::move(handler);
+    m_updateHandlers[id] = std::move(handler);
     return *this;
 }
 
 const MessageMap::Handler* MessageMap::FindHandler(unsigned id) const {
-    const auto found = handlers_.find(id);
-    return found == handlers_.end() ? nullptr : &found->second;
+    const auto found = m_handlers.find(id);
+    return found == m_handlers.end() ? nullptr : &found->second;
 }
 
 const MessageMap::UpdateHandler* MessageMap::FindUpdateHandler(unsigned id) const {
-    const auto found = updateHandlers_.find(id);
-    return found == updateHandlers_.end() ? nullptr : &found->second;
+    const auto found = m_updateHandlers.find(id);
+    return found == m_updateHandlers.end() ? nullptr : &found->second;
 }
 
 void CommandRouter::AddTarget(const CommandTarget& target) {
-    targets_.push_back(&target);
+    m_targets.push_back(&target);
 }
 
 CommandState CommandRouter::QueryState(unsigned id) const {
     CommandState state;
-    for (const CommandTarget* target : targets_) {
+    for (const CommandTarget* target : m_targets) {
         if (const auto* update = target->map.FindUpdateHandler(id)) {
             (*update)(state);
             return state;
@@ -46,7 +46,7 @@ const CommandTarget* CommandRouter::OnCommand(unsigned id) const {
 }
 
 const CommandTarget* CommandRouter::FindTarget(unsigned id) const {
-    for (const CommandTarget* target : targets_) {
+    for (const CommandTarget* target : m_targets) {
         if (target->map.FindHandler(id) != nullptr) {
             return target;
         }

@@ -42,8 +42,8 @@ class MessageMap {
     const UpdateHandler* FindUpdateHandler(unsigned id) const;
 
   private:
-    std::map<unsigned, Handler> handlers_;
-    std::map<unsigned, UpdateHandler> updateHandlers_;
+    std::map<unsigned, Handler> m_handlers;
+    std::map<unsigned, UpdateHandler> m_updateHandlers;
 };
 
 // A named message map: the name says which target carried out a command.
@@ -72,5 +72,5 @@ class CommandRouter {
   private:
     const CommandTarget* FindTarget(unsigned id) const;
 
-    std::vector<const CommandTarget*> targets_;
+    std::vector<const CommandTarget*> m_targets;
 };

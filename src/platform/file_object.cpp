@@ -69,12 +69,12 @@ FileObject::~FileObject() {
     Close();
 }
 
-FileObject::FileObject(FileObject&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+FileObject::FileObject(FileObject&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
 
 FileObject& FileObject::operator=(FileObject&& other) noexcept {
     if (this != &other) {
         Close();
-        fd_ = std::exchange(other.fd_, -1);
+        m_fd = std::exchange(other.m_fd, -1);
     }
     return *this;
 }
@@ -106,7 +106,7 @@ bool FileObject::Open(const std::string& path, std::uint32_t mode) {
         CloseKeepingErrno(fd);
         return false;
     }
-    fd_ = fd;
+    m_fd = fd;
     return true;
 }
 
@@ -118,7 +118,7 @@ std::ptrdiff_t FileObject::Read(void* buffer, std::size_t count) {
     auto* bytes = static_cast<char*>(buffer);
     std::size_t done = 0;
     while (done < count) {
-        const ssize_t n = ::read(fd_, bytes + done, count - done);
+        const ssize_t n = ::read(m_fd, bytes + done, count - done);
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -141,7 +141,7 @@ bool FileObject::Write(const void* data, std::size_t count) {
     const auto* bytes = static_cast<const char*>(data);
     std::size_t done = 0;
     while (done < count) {
-        const ssize_t n = ::write(fd_, bytes + done, count - done);
+        const ssize_t n = ::write(m_fd, bytes + done, count - done);
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -162,10 +162,10 @@ bool FileObject::Close() {
     }
     // The descriptor is gone after close() whatever it returns, EINTR included, so it is never
     // closed a second time.
-    return ::close(std::exchange(fd_, -1)) == 0;
+    return ::close(std::exchange(m_fd, -1)) == 0;
 }
 
 bool FileObject::HasName() const {
     struct stat status {};
-    return IsOpen() && ::fstat(fd_, &status) == 0 && status.st_nlink > 0;
+    return IsOpen() && ::fstat(m_fd, &status) == 0 && status.st_nlink > 0;
 }

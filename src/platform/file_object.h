@@ -53,7 +53,7 @@ class FileObject {
     // writes were lost; the file is closed all the same.
     bool Close();
 
-    bool IsOpen() const { return fd_ >= 0; }
+    bool IsOpen() const { return m_fd >= 0; }
 
     // True while the open file still has a name in some folder. False when no file is open, or
     // when the file, or a folder above it, has been deleted: it still takes writes, but nobody
@@ -61,5 +61,5 @@ class FileObject {
     bool HasName() const;
 
   private:
-    int fd_ = -1;
+    int m_fd = -1;
 };

@@ -2,19 +2,19 @@
 
 #include <utility>
 
-UiHandoff::UiHandoff(std::thread::id uiThread) : uiThread_(uiThread) {}
+UiHandoff::UiHandoff(std::thread::id uiThread) : m_uiThread(uiThread) {}
 
 UiHandoff::~UiHandoff() {
     Close();
 }
 
 void UiHandoff::SetWakeUp(WakeUp wakeUp) {
-    std::lock_guard lock(wakeUpMutex_);
-    wakeUp_ = std::move(wakeUp);
+    std::lock_guard lock(m_wakeUpMutex);
+    m_wakeUp = std::move(wakeUp);
 }
 
 bool UiHandoff::RunOnUiThread(Task task) {
-    if (std::this_thread::get_id() == uiThread_) {
+    if (std::this_thread::get_id() == m_uiThread) {
         if (IsClosed()) {
             return false;
         }
@@ -24,27 +24,27 @@ bool UiHandoff::RunOnUiThread(Task task) {
 
     Request request{&task, State::kQueued};
     {
-        std::lock_guard lock(mutex_);
-        if (closed_) {
+        std::lock_guard lock(m_mutex);
+        if (m_bClosed) {
             return false;
         }
-        queue_.push_back(&request);
+        m_queue.push_back(&request);
     }
     CallWakeUp();
 
-    std::unique_lock lock(mutex_);
-    settled_.wait(
+    std::unique_lock lock(m_mutex);
+    m_settled.wait(
         lock, [&] { return request.state == State::kDone || request.state == State::kDropped; });
     return request.state == State::kDone;
 }
 
 std::size_t UiHandoff::Drain() {
-    std::unique_lock lock(mutex_);
-    const std::size_t queuedAtStart = queue_.size();
+    std::unique_lock lock(m_mutex);
+    const std::size_t queuedAtStart = m_queue.size();
     std::size_t ran = 0;
-    while (ran < queuedAtStart && !queue_.empty()) {
-        Request* request = queue_.front();
-        queue_.pop_front();
+    while (ran < queuedAtStart && !m_queue.empty()) {
+        Request* request = m_queue.front();
+        m_queue.pop_front();
         RunRequest(*request, lock);
         ++ran;
     }
@@ -66,31 +66,31 @@ void UiHandoff::RunRequest(Request& request, std::unique_lock<std::mutex>& lock)
     };
     request.state = State::kRunning;
     lock.unlock();
-    Settle settle{request, lock, settled_};
+    Settle settle{request, lock, m_settled};
     (*request.task)();
 }
 
 void UiHandoff::Close() {
-    std::lock_guard lock(mutex_);
-    if (closed_) {
+    std::lock_guard lock(m_mutex);
+    if (m_bClosed) {
         return;
     }
-    closed_ = true;
-    for (Request* request : queue_) {
+    m_bClosed = true;
+    for (Request* request : m_queue) {
         request->state = State::kDropped;
     }
-    queue_.clear();
-    settled_.notify_all();
+    m_queue.clear();
+    m_settled.notify_all();
 }
 
 bool UiHandoff::IsClosed() const {
-    std::lock_guard lock(mutex_);
-    return closed_;
+    std::lock_guard lock(m_mutex);
+    return m_bClosed;
 }
 
 void UiHandoff::CallWakeUp() {
-    std::lock_guard lock(wakeUpMutex_);
-    if (wakeUp_) {
-        wakeUp_();
+    std::lock_guard lock(m_wakeUpMutex);
+    if (m_wakeUp) {
+        m_wakeUp();
     }
 }

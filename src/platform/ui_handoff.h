@@ -68,12 +68,12 @@ class UiHandoff {
     void RunRequest(Request& request, std::unique_lock<std::mutex>& lock);
     void CallWakeUp();
 
-    const std::thread::id uiThread_;
-    mutable std::mutex mutex_;
-    std::condition_variable settled_;  // a request became kDone or kDropped
-    std::deque<Request*> queue_;       // requests live on their waiting workers' stacks
-    bool closed_ = false;
+    const std::thread::id m_uiThread;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_settled;  // a request became kDone or kDropped
+    std::deque<Request*> m_queue;       // requests live on their waiting workers' stacks
+    bool m_bClosed = false;
 
-    std::mutex wakeUpMutex_;  // held while the callback runs, so replacing it waits for that
-    WakeUp wakeUp_;
+    std::mutex m_wakeUpMutex;  // held while the callback runs, so replacing it waits for that
+    WakeUp m_wakeUp;
 };

@@ -11,7 +11,7 @@
 
 inline constexpr std::size_t kPaletteSize = 16;
 
-// The classic 16-colour palette: black, maroon, green, olive, navy, purple, teal, silver,
+// The 16-colour palette of every image: black, maroon, green, olive, navy, purple, teal, silver,
 // gray, red, lime, yellow, blue, fuchsia, aqua, white.
 const std::array<QRgb, kPaletteSize>& ImagePalette();
 

@@ -14,8 +14,8 @@ struct VersionString {
 inline constexpr std::array<std::uint16_t, 4> kFileVersion = {1, 0, 1, 0};
 inline constexpr std::array<std::uint16_t, 4> kProductVersion = {1, 0, 1, 0};
 
-// The texts of the block, keys as the block names them. The misspelt descriptions are the
-// program's established texts and stay as they are.
+// The texts of the block, keys as the block names them. The descriptions are spelt exactly so,
+// misspellings included: they are the program's texts, not slips to mend.
 inline constexpr VersionString kVersionStrings[] = {
     {"Comments", ""},
     {"CompanyName", ""},

@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "resources/about_dialog.h"
+#include "resources/about_box_layout.h"
 #include "resources/images.h"
 #include "shell/resource_text.h"
 

@@ -14,8 +14,8 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include "resources/frame_title_and_status_bar.h"
 #include "resources/images.h"
-#include "resources/main_frame.h"
 #include "resources/menu.h"
 #include "resources/resource_ids.h"
 #include "resources/strings.h"

@@ -41,38 +41,38 @@ std::string Shorten(const std::string& path, std::size_t maxLength) {
 }  // namespace
 
 void RecentFileList::Add(const std::string& path) {
-    if (path.empty() || capacity_ == 0) {
+    if (path.empty() || m_nCapacity == 0) {
         return;
     }
-    std::erase(entries_, path);
-    entries_.insert(entries_.begin(), path);
-    if (entries_.size() > capacity_) {
-        entries_.resize(capacity_);
+    std::erase(m_entries, path);
+    m_entries.insert(m_entries.begin(), path);
+    if (m_entries.size() > m_nCapacity) {
+        m_entries.resize(m_nCapacity);
     }
 }
 
 void RecentFileList::Remove(std::size_t index) {
-    if (index < entries_.size()) {
-        entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(index));
+    if (index < m_entries.size()) {
+        m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(index));
     }
 }
 
 void RecentFileList::Assign(const std::vector<std::string>& paths) {
-    entries_.clear();
+    m_entries.clear();
     for (const std::string& path : paths) {
-        if (!path.empty() && entries_.size() < capacity_ &&
-            std::find(entries_.begin(), entries_.end(), path) == entries_.end()) {
-            entries_.push_back(path);
+        if (!path.empty() && m_entries.size() < m_nCapacity &&
+            std::find(m_entries.begin(), m_entries.end(), path) == m_entries.end()) {
+            m_entries.push_back(path);
         }
     }
 }
 
 std::string RecentFileList::MenuText(std::size_t index) const {
-    if (index >= entries_.size()) {
+    if (index >= m_entries.size()) {
         return {};
     }
     return "&" + std::to_string(index + 1) + " " +
-           MenuDisplayName(entries_[index], kMaxDisplayLength);
+           MenuDisplayName(m_entries[index], kMaxDisplayLength);
 }
 
 std::string MenuDisplayName(const std::string& path, std::size_t maxLength) {

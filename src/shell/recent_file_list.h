@@ -11,7 +11,7 @@ class RecentFileList {
     // The longest name the menu shows before a path is shortened.
     static constexpr std::size_t kMaxDisplayLength = 30;
 
-    explicit RecentFileList(std::size_t capacity) : capacity_(capacity) {}
+    explicit RecentFileList(std::size_t capacity) : m_nCapacity(capacity) {}
 
     // Puts `path` at the top: an entry for the same path moves up, and the oldest entry goes
     // when the list is full. An empty path changes nothing.
@@ -24,16 +24,16 @@ class RecentFileList {
     // keeping at most the capacity.
     void Assign(const std::vector<std::string>& paths);
 
-    const std::vector<std::string>& Entries() const { return entries_; }
-    std::size_t Capacity() const { return capacity_; }
+    const std::vector<std::string>& Entries() const { return m_entries; }
+    std::size_t Capacity() const { return m_nCapacity; }
 
     // The menu text of entry `index`: "&", its number from 1, a blank and its display name;
     // empty for an index past the end.
     std::string MenuText(std::size_t index) const;
 
   private:
-    std::size_t capacity_;
-    std::vector<std::string> entries_;
+    std::size_t m_nCapacity;
+    std::vector<std::string> m_entries;
 };
 
 // `path` as a menu shows it: whole when at most `maxLength` characters long, otherwise with

@@ -226,7 +226,8 @@ class COmbrixtp2View : public TerminalOutput {
     bool HasSelection() const;
     void Invalidate();
 
-    // The view's own members, in their established order.
+    // The view's state: where the input line starts, its font and its drop registration; then
+    // the parts it works with.
     int m_nInputStart = 0;
     std::unique_ptr<Font> m_font;
     bool m_bDropTargetRegistered = false;

@@ -26,8 +26,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 
-// A scratch directory whose path is far longer than the 63 characters of the old path fields,
-// so every test also shows that paths of any length work.
+// A scratch directory whose path is far longer than 63 characters, so every test also shows that
+// paths of any length work.
 class FileObjectTest : public ::testing::Test {
   protected:
     void SetUp() override {

@@ -16,10 +16,10 @@
 #include <string_view>
 #include <vector>
 
-#include "resources/about_dialog.h"
+#include "resources/about_box_layout.h"
 #include "resources/accelerators.h"
+#include "resources/frame_title_and_status_bar.h"
 #include "resources/images.h"
-#include "resources/main_frame.h"
 #include "resources/menu.h"
 #include "resources/resource_ids.h"
 #include "resources/strings.h"

@@ -16,7 +16,7 @@ std::string DataFrame(const std::string& contents) {
 const std::string kEndFrame = Frame(0x8001, "");
 
 TEST_F(ViewTest, FileTransferEchoesThePathThenSendsTheFile) {
-    // A path far longer than the 63 characters of the original fields.
+    // A path far longer than 63 characters.
     const std::string path = WriteFile(std::string(200, 'd') + "/payload.bin", "hello");
     view.AppendOutput("> ");
     host.dialogs.filesToSend.push_back(path);

@@ -3,23 +3,23 @@
 #include <QMetaObject>
 
 QtUiHandoffDriver::QtUiHandoffDriver(UiHandoff& handoff, QObject* parent)
-    : QObject(parent), handoff_(handoff) {
-    handoff_.SetWakeUp([this] { PostDrain(); });
+    : QObject(parent), m_handoff(handoff) {
+    m_handoff.SetWakeUp([this] { PostDrain(); });
     PostDrain();
 }
 
 QtUiHandoffDriver::~QtUiHandoffDriver() {
-    handoff_.SetWakeUp({});
+    m_handoff.SetWakeUp({});
 }
 
 void QtUiHandoffDriver::PostDrain() {
-    if (!drainPosted_.exchange(true)) {
+    if (!m_bDrainPosted.exchange(true)) {
         QMetaObject::invokeMethod(
             this, [this] { DrainNow(); }, Qt::QueuedConnection);
     }
 }
 
 void QtUiHandoffDriver::DrainNow() {
-    drainPosted_ = false;
-    handoff_.Drain();
+    m_bDrainPosted = false;
+    m_handoff.Drain();
 }

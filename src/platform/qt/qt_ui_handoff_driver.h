@@ -29,6 +29,6 @@ class QtUiHandoffDriver : public QObject {
     // while this drain runs posts the next one.
     void DrainNow();
 
-    UiHandoff& handoff_;
-    std::atomic<bool> drainPosted_{false};
+    UiHandoff& m_handoff;
+    std::atomic<bool> m_bDrainPosted{false};
 };

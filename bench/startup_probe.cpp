@@ -3,7 +3,7 @@
 // window's first exposure, then its resident memory a second later, and closes the window.
 // Not a test: it asserts nothing. Typical use (the budget is 0.5 s and 80 MB):
 //
-//   QT_QPA_PLATFORM=offscreen shell_startup_probe --link sim
+//   QT_QPA_PLATFORM=offscreen bench_startup_probe --link sim
 
 #include <QApplication>
 #include <QCoreApplication>
