@@ -16,6 +16,7 @@ constexpr unsigned VK_TAB = 9;
 constexpr unsigned VK_RETURN = 13;  // Enter, on the main keyboard and on the keypad
 constexpr unsigned VK_SHIFT = 16;
 constexpr unsigned VK_CONTROL = 17;
+constexpr unsigned VK_ESCAPE = 27;
 constexpr unsigned VK_END = 35;
 constexpr unsigned VK_HOME = 36;
 constexpr unsigned VK_LEFT = 37;

@@ -2,7 +2,6 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCloseEvent>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
@@ -21,8 +20,6 @@
 #include "shell/resource_text.h"
 
 namespace {
-
-constexpr std::chrono::milliseconds kProgressPaintInterval{100};
 
 const QString kLinkOpenText = QStringLiteral("USB Open");
 const QString kLinkClosedText = QStringLiteral("USB Closed");
@@ -81,25 +78,6 @@ void CMainFrame::OnCreate(QWidget* view) {
 
 void CMainFrame::SetDocumentTitle(const QString& documentTitle) {
     setWindowTitle(documentTitle + ToQString(kCaptionSeparator) + ToQString(kFrameTitle));
-}
-
-void CMainFrame::ShowTransferProgress(const std::string& path, std::uint64_t sent,
-                                      std::uint64_t size) {
-    const QString name = QFileInfo(QString::fromStdString(path)).fileName();
-    SetMessage(QStringLiteral("Sending %1: %2 of %3 bytes").arg(name).arg(sent).arg(size));
-    const auto now = std::chrono::steady_clock::now();
-    if (now - m_lastProgressPaint >= kProgressPaintInterval) {
-        m_messagePane->repaint();
-        m_lastProgressPaint = now;
-    }
-    if (!m_readyPending) {
-        // The transfer runs inside its command; this fires once the event loop runs again.
-        m_readyPending = true;
-        QTimer::singleShot(0, this, [this] {
-            m_readyPending = false;
-            SetMessage(StringResource(AFX_IDS_IDLEMESSAGE));
-        });
-    }
 }
 
 void CMainFrame::OnIdleUpdate() {

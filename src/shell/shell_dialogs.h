@@ -9,6 +9,13 @@
 class QPrinter;
 class QWidget;
 
+// What the log dialog chose: the file the session is appended to, and whether each of its
+// lines starts with a time stamp.
+struct LogChoice {
+    QString path;
+    bool timestamps = false;
+};
+
 class ShellDialogs {
   public:
     virtual ~ShellDialogs() = default;
@@ -24,6 +31,9 @@ class ShellDialogs {
     virtual void ShowAbout(QWidget* parent) = 0;
     // The page and printer options of `printer`, modal; a cancelled dialog leaves it as it was.
     virtual void ShowPrintSetup(QWidget* parent, QPrinter& printer) = 0;
+    // The session log's file (new or existing: it is appended to, never replaced) and its time
+    // stamp option, in a save dialog with a check box; none when cancelled.
+    virtual std::optional<LogChoice> AskLogFile(QWidget* parent) = 0;
 };
 
 // The real dialogs.
@@ -34,4 +44,8 @@ class QtShellDialogs : public ShellDialogs {
     void ShowMessage(QWidget* parent, const QString& text) override;
     void ShowAbout(QWidget* parent) override;
     void ShowPrintSetup(QWidget* parent, QPrinter& printer) override;
+    std::optional<LogChoice> AskLogFile(QWidget* parent) override;
 };
+
+// The text of the log dialog's check box.
+inline constexpr const char* kLogTimestampsText = "&Time stamp each line";

@@ -87,6 +87,7 @@ TEST_F(TerminalWindowTest, ThreeDroppedFilesAreEchoedAndSentInTheListsOrder) {
     EXPECT_TRUE(drag.Enter().first);
     EXPECT_TRUE(drag.Move().first);
     EXPECT_TRUE(drag.Drop());
+    ASSERT_TRUE(SenderDone());
 
     EXPECT_TRUE(Text().ends_with("> " + paths[0] + "\r\n" + paths[1] + "\r\n" + paths[2] + "\r\n"));
     EXPECT_EQ(DataFramePayloads(), "first|second|third|");
