@@ -33,7 +33,8 @@ class SessionLogTest : public ViewTest {
         view.OnTimer(1);  // "USB Opened"
         view.AppendOutput("hello\r\nwor");
         view.AppendOutput("ld\r\n");
-        link_double::QueueFrame(link_double::Bytes{0, 12, 0, 0, 'c', 'u', 't', 0, 'j', 'u', 'n', 'k'});
+        link_double::QueueFrame(
+            link_double::Bytes{0, 12, 0, 0, 'c', 'u', 't', 0, 'j', 'u', 'n', 'k'});
         ASSERT_TRUE(DrainUntil([this] { return Text().ends_with("cut"); }));
         Type("ab");
         host.dialogs.filesToSend.push_back(sent);
@@ -65,9 +66,9 @@ TEST_F(SessionLogTest, EachLineStartsWithItsLocalTime) {
     });
     PlaySession(sent);
     const std::string at = "2026-12-12T23:10:00.123 ";
-    EXPECT_EQ(ReadFile(log), "earlier\n" + at + "\r\n" + at + "USB Opened\r\n" + at +
-                                 "hello\r\n" + at + "world\r\n" + at + "cutab\r\n" + at + sent +
-                                 "\r\n" + at + std::string(12000, 'x'));
+    EXPECT_EQ(ReadFile(log), "earlier\n" + at + "\r\n" + at + "USB Opened\r\n" + at + "hello\r\n" +
+                                 at + "world\r\n" + at + "cutab\r\n" + at + sent + "\r\n" + at +
+                                 std::string(12000, 'x'));
 }
 
 TEST_F(SessionLogTest, ALogThatCannotBeOpenedOrWrittenIsSaidOnceAndStops) {
