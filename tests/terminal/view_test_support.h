@@ -63,6 +63,11 @@ class ViewTest : public ::testing::Test {
         return true;
     }
 
+    // Runs the UI side until the document's sender has sent everything queued.
+    bool SenderDone() {
+        return DrainUntil([this] { return document.IsSenderIdle(); });
+    }
+
     std::filesystem::path dir;
     COmbrixtp2View view;
     FakeViewHost host{view};
