@@ -8,7 +8,11 @@
 
 #include "CorvexUsb.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace corvexusb {
 
@@ -48,7 +52,23 @@ class LinkBackend {
     // Callers: the UI thread and the receiver thread, from cxClose. Closes the link in every
     // state (open, closed, lost) and makes a Receive waiting on it return a negative value soon.
     virtual void Close() = 0;
+
+    // Caller: the UI thread, from cxListDevices. Describes the matching devices attached now in
+    // up to `capacity` entries and returns how many there are (see cxListDevices). Reads the
+    // environment itself and changes nothing an Init or Open set up.
+    virtual int List(CxDeviceInfo* devices, int capacity, bool probe) = 0;
 };
+
+// KRDTL_DEVICE: the device to open among several; empty when unset (the first one).
+std::string DeviceChoiceFromEnvironment();
+
+// Copies `text` into a fixed field, cut to fit and always ended by a NUL.
+template <std::size_t N>
+void CopyField(char (&field)[N], std::string_view text) {
+    const std::size_t count = std::min(text.size(), N - 1);
+    text.copy(field, count);
+    field[count] = '\0';
+}
 
 // The backends, one instance each for the life of the process (never destroyed, so that a
 // receiver still inside Receive at exit finds its backend intact).

@@ -21,6 +21,14 @@ void COmbrixtp2Doc::AppendOutput(std::string text) {
     // the UI thread has performed it. A closed hand-off (shut-down) drops it.
     m_handoff.RunOnUiThread([this, &text] {
         if (m_view != nullptr) {
+            m_view->AppendLinkMessage(std::move(text));
+        }
+    });
+}
+
+void COmbrixtp2Doc::AppendDeviceText(std::string text) {
+    m_handoff.RunOnUiThread([this, &text] {
+        if (m_view != nullptr) {
             m_view->AppendOutput(std::move(text));
         }
     });

@@ -137,6 +137,12 @@ class COmbrixtp2Doc : public LineSender {
         m_transferProgress = std::move(progress);
     }
 
+    // Called on the receiver thread after each file from the device has ended (its last frame
+    // handled, the receive file closed). Set it before the link is first opened.
+    void SetReceivedFileEnded(std::function<void()> ended) {
+        m_receivedFileEnded = std::move(ended);
+    }
+
   protected:
     // Starts the receiver thread running `body`. Throws std::system_error when no thread can
     // be started. Tests override it to make that happen.
@@ -146,7 +152,8 @@ class COmbrixtp2Doc : public LineSender {
     virtual void Pause(std::chrono::milliseconds duration);
 
   private:
-    void AppendOutput(std::string text);
+    void AppendOutput(std::string text);  // a link message
+    void AppendDeviceText(std::string text);
     void ReportOpenFailure(int result);
     bool StartReceiver();
     void JoinEndedReceiver();
@@ -179,4 +186,5 @@ class COmbrixtp2Doc : public LineSender {
     std::thread m_receiver;
     std::atomic<bool> m_bReceiverRunning{false};
     TransferProgress m_transferProgress;
+    std::function<void()> m_receivedFileEnded;
 };
