@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "link/document.h"
+#include "link/open_device.h"
 #include "platform/qt/qt_ui_handoff_driver.h"
 #include "resources/images.h"
 #include "resources/resource_ids.h"
@@ -133,6 +134,7 @@ void COmbrixtp2App::CreateDocumentAndFrame() {
 
     m_pMainWnd->SetRecentFileTexts([this] { return RecentFileMenuTexts(); });
     m_pMainWnd->SetLinkState([this] { return m_document->IsLinkOpen(); });
+    m_pMainWnd->SetOpenDevice([this] { return OpenDeviceName(); });
     m_pMainWnd->SetCloseQuery([this] { return m_docShell->SaveModified(); });
     m_keyFilter = std::make_unique<FrameKeyFilter>(
         *m_pMainWnd,
@@ -140,6 +142,17 @@ void COmbrixtp2App::CreateDocumentAndFrame() {
                                  [this] { m_pMainWnd->OpenMenuBar(); },
                                  [this] { m_pMainWnd->UpdateLockPanes(); }});
     qApp->installEventFilter(m_keyFilter.get());
+}
+
+std::string COmbrixtp2App::OpenDeviceName() {
+    if (!m_document->IsLinkOpen()) {
+        m_openDeviceName.reset();
+        return {};
+    }
+    if (!m_openDeviceName) {
+        m_openDeviceName = OpenDeviceId();
+    }
+    return *m_openDeviceName;
 }
 
 bool COmbrixtp2App::ProcessShellCommand(const ProgramOptions& options) {

@@ -61,6 +61,16 @@ ProgramOptions ParseCommandLine(const std::vector<std::string>& args) {
                 return Failure("unknown link '" + link + "': use sim or usb");
             }
             options.link = link;
+        } else if (!optionsEnded && (arg == "--device" || arg.starts_with("--device="))) {
+            const bool separate = arg == "--device";
+            if (separate && i + 1 == args.size()) {
+                return Failure("--device needs a value: a device id from krdtl list");
+            }
+            const std::string device = separate ? args[++i] : arg.substr(arg.find('=') + 1);
+            if (device.empty()) {
+                return Failure("--device needs a value: a device id from krdtl list");
+            }
+            options.device = device;
         } else if (!optionsEnded && arg.size() > 1 && arg.front() == '-') {
             return Failure("unknown option '" + arg + "'");
         } else if (options.file) {
@@ -75,7 +85,7 @@ ProgramOptions ParseCommandLine(const std::vector<std::string>& args) {
 
 std::string UsageText() {
     return std::string(
-               "Usage: krdtlusb [--link sim|usb] [FILE]\n"
+               "Usage: krdtlusb [--link sim|usb] [--device ID] [FILE]\n"
                "       krdtlusb --help | --version\n"
                "\n"
                "A line terminal for KRD-TL series USB devices. Without FILE the terminal\n"
@@ -86,11 +96,14 @@ std::string UsageText() {
                "                  one over USB (the default); sets ") +
            kLinkEnvironment +
            "\n"
+           "  --device ID     which of several devices to open: its id or serial number\n"
+           "                  as krdtl list shows them (default: the first); sets\n"
+           "                  KRDTL_DEVICE\n"
            "  --help          show this text and exit\n"
            "  --version       show the version and exit\n"
            "\n"
            "Environment: KRDTL_LINK (sim or usb) as --link; KRDTL_USB_ID=vvvv:pppp picks\n"
-           "the USB device.\n";
+           "the USB device's ids; KRDTL_DEVICE as --device.\n";
 }
 
 std::string VersionText() {

@@ -317,7 +317,21 @@ void CMainFrame::CheckBarVisible(CommandState& state, const QWidget* bar) const 
 }
 
 void CMainFrame::UpdateLinkPane() {
-    if (m_isLinkOpen) {
-        m_linkPane->setText(m_isLinkOpen() ? kLinkOpenText : kLinkClosedText);
+    if (!m_isLinkOpen) {
+        return;
+    }
+    QString text = kLinkClosedText;
+    if (m_isLinkOpen()) {
+        const std::string device = m_openDevice ? m_openDevice() : std::string();
+        text = device.empty()
+                   ? kLinkOpenText
+                   : kLinkOpenText + QStringLiteral(": ") + QString::fromStdString(device);
+    }
+    if (text != m_linkPane->text()) {
+        // The pane grows for a long device id and never shrinks, so the bar does not jitter.
+        const QFontMetrics metrics = m_linkPane->fontMetrics();
+        const int width = metrics.horizontalAdvance(text) + 2 * metrics.averageCharWidth();
+        m_linkPane->setFixedWidth(std::max(m_linkPane->width(), width));
+        m_linkPane->setText(text);
     }
 }

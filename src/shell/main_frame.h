@@ -46,6 +46,11 @@ class CMainFrame : public QMainWindow {
     void SetRecentFileTexts(RecentFileTexts texts) { m_recentFileTexts = std::move(texts); }
     // Where the link pane finds whether the link is open; the pane is empty until set.
     void SetLinkState(std::function<bool()> isLinkOpen) { m_isLinkOpen = std::move(isLinkOpen); }
+    // Where the link pane finds the id of the device that is open, named after "USB Open"; asked
+    // whenever the panes are updated while the link is open, so it must be cheap.
+    void SetOpenDevice(std::function<std::string()> openDevice) {
+        m_openDevice = std::move(openDevice);
+    }
     // Asked before the window closes; the window stays open when it answers false.
     void SetCloseQuery(std::function<bool()> canClose) { m_canClose = std::move(canClose); }
 
@@ -113,6 +118,7 @@ class CMainFrame : public QMainWindow {
     QString m_recentFilePlaceholder;
     RecentFileTexts m_recentFileTexts;
     std::function<bool()> m_isLinkOpen;
+    std::function<std::string()> m_openDevice;
     std::function<bool()> m_canClose;
 
     std::chrono::steady_clock::time_point m_lastProgressPaint{};

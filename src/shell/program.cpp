@@ -74,6 +74,9 @@ int RunProgram(int argc, char** argv) {
         // Read by the link library when the first open attempt initialises it.
         setenv("KRDTL_LINK", options.link->c_str(), 1);
     }
+    if (options.device) {
+        setenv("KRDTL_DEVICE", options.device->c_str(), 1);
+    }
 
     QtShellDialogs dialogs;
     COmbrixtp2App app(dialogs);

@@ -3,7 +3,8 @@
 // status taken whole.
 
 #include <fcntl.h>
-#include <spawn.h>
+#include <linux/capability.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,20 +23,20 @@ struct Finished {
     std::string err;
 };
 
+// How the program runs: as this process's user, or, when that is root, without the capabilities
+// that pass by file permissions, as a user's program would (so a device node of mode 000 cannot
+// be opened).
+enum class FileAccess { AsThisProcess, Checked };
+
 // Runs `program` with `args` in the environment of this process, stdin reading `input`.
 inline Finished RunProgram(const std::string& program, const std::vector<std::string>& args,
-                           const std::string& input = "") {
+                           const std::string& input = "",
+                           FileAccess access = FileAccess::AsThisProcess) {
     const TempFolder folder;
     const std::string in = folder.File("in");
     const std::string out = folder.File("out");
     const std::string err = folder.File("err");
     WriteFile(in, input);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& arg : args) {
         argv.push_back(const_cast<char*>(arg.c_str()));
@@ -43,13 +44,23 @@ inline Finished RunProgram(const std::string& program, const std::vector<std::st
     argv.push_back(nullptr);
 
     Finished finished;
-    pid_t pid = -1;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
-        int wstatus = 0;
-        ::waitpid(pid, &wstatus, 0);
-        finished.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // Only calls that are safe between fork and exec in a process with threads.
+        if (access == FileAccess::Checked) {
+            ::prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0);
+            ::prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0);
+        }
+        ::dup2(::open(in.c_str(), O_RDONLY), 0);
+        ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+        ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+        ::execve(program.c_str(), argv.data(), environ);
+        ::_exit(127);
     }
-    posix_spawn_file_actions_destroy(&actions);
+    int wstatus = 0;
+    if (pid > 0 && ::waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus)) {
+        finished.status = WEXITSTATUS(wstatus);
+    }
     finished.out = Contents(out);
     finished.err = Contents(err);
     return finished;

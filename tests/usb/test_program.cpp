@@ -18,6 +18,7 @@
 #include "link/document.h"
 #include "link_test_support.h"
 #include "shell/app.h"
+#include "shell/main_frame.h"
 #include "shell/shell_fakes.h"
 #include "terminal/qt/terminal_window.h"
 #include "terminal/terminal_view.h"
@@ -41,6 +42,8 @@ class ProgramOnUsb : public ::testing::Test {
         app.reset();
         cxClose(0);
         device.Unplug(-ESHUTDOWN);
+        usbtest::EmulatedUsbDevice::Second().Unplug(-ESHUTDOWN);
+        unsetenv("KRDTL_DEVICE");
         cxInit();
     }
 
@@ -82,6 +85,22 @@ TEST_F(ProgramOnUsb, OpensEchoesATypedLineReportsTheUnplugAndReopensAfterTheRepl
     EXPECT_EQ(text.substr(text.find(COmbrixtp2Doc::kMsgDisconnected)),
               COmbrixtp2Doc::kMsgDisconnected + std::string(COmbrixtp2Doc::kMsgOpened) +
                   std::string(kGreeting));
+}
+
+TEST_F(ProgramOnUsb, OpensTheChosenOfTwoDevicesAndNamesItInTheLinkPane) {
+    usbtest::EmulatedUsbDevice& second = usbtest::EmulatedUsbDevice::Second();
+    second.Plug();
+    setenv("KRDTL_DEVICE", "KRD0002", 1);
+    ASSERT_TRUE(app->InitInstance(ProgramOptions{}));
+    ASSERT_TRUE(WaitForText(std::string(kGreeting), 1)) << Text();
+    app->GetMainWnd()->OnIdleUpdate();
+    EXPECT_EQ(app->GetMainWnd()->IndicatorTexts().back(), "USB Open: 1-2");
+    EXPECT_EQ(second.ReadCounters().hostTransfers, 1) << "the wake frame";
+    EXPECT_EQ(device.ReadCounters().hostTransfers, 0);
+
+    app->GetDocument()->OnUsbClose();
+    app->GetMainWnd()->OnIdleUpdate();
+    EXPECT_EQ(app->GetMainWnd()->IndicatorTexts().back(), "USB Closed");
 }
 
 }  // namespace
