@@ -24,6 +24,8 @@ constexpr milliseconds kOpenRetry{100};
 // Waits are cut into steps no longer than this, so that nothing can be missed for long.
 constexpr milliseconds kLongestPoll{1000};
 constexpr std::size_t kInputChunk = 4096;
+// How often the end of the receiver is looked for while the program ends.
+constexpr milliseconds kEndStep{1};
 
 // A message without the CR LF around it.
 std::string_view Trimmed(std::string_view message) {
@@ -60,15 +62,31 @@ WakePipe::~WakePipe() {
 }
 
 void WakePipe::Wake() {
+    woken_.store(true);
     const char byte = 1;
     // A full pipe wakes the reader all the same.
     [[maybe_unused]] const ssize_t written = ::write(write_, &byte, 1);
 }
 
-void WakePipe::Clear() {
+bool WakePipe::TakeWake() {
+    if (!woken_.exchange(false)) {
+        return false;
+    }
     char bytes[64];
     while (::read(read_, bytes, sizeof bytes) > 0) {
     }
+    return true;
+}
+
+void CliDocument::EndPauses() {
+    std::lock_guard lock(mutex_);
+    ending_ = true;
+    ended_.notify_all();
+}
+
+void CliDocument::Pause(milliseconds duration) {
+    std::unique_lock lock(mutex_);
+    ended_.wait_for(lock, duration, [this] { return ending_; });
 }
 
 CliLink::CliLink(CliStreams streams, SessionLog* log, bool showRoutine)
@@ -82,6 +100,17 @@ CliLink::CliLink(CliStreams streams, SessionLog* log, bool showRoutine)
 }
 
 CliLink::~CliLink() {
+    // The receiver ends here, while the document is whole: once its destructor runs, a pause
+    // of the receiver would no longer reach this document's own. What the receiver still
+    // reports of the close is not the user's news.
+    closing_ = true;
+    onLine_ = nullptr;
+    document_.EndPauses();
+    document_.OnUsbClose();
+    while (document_.IsReceiverRunning()) {
+        RunHandoff();
+        Pump(kEndStep);
+    }
     handoff_.SetWakeUp({});
 }
 
@@ -154,8 +183,11 @@ void CliLink::WaitForQuiet(milliseconds quiet) {
 }
 
 void CliLink::RunHandoff() {
-    wake_.Clear();
-    handoff_.Drain();
+    // Every task queued wakes the pipe after it was queued, so one that is not yet drained
+    // always leaves the pipe woken.
+    if (wake_.TakeWake()) {
+        handoff_.Drain();
+    }
 }
 
 int CliLink::Status() const {
@@ -174,12 +206,18 @@ void CliLink::LogSentLine(std::string_view line) {
 }
 
 void CliLink::AppendOutput(std::string text) {
+    if (closing_) {
+        return;
+    }
     WriteAll(streams_.out, text);
     Log(text);
     lastDeviceOutput_ = Clock::now();
 }
 
 void CliLink::AppendLinkMessage(std::string message) {
+    if (closing_) {
+        return;
+    }
     Log(message);
     const bool routine = IsMessage(message, COmbrixtp2Doc::kMsgOpened) ||
                          IsMessage(message, COmbrixtp2Doc::kMsgClosed);

@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -24,13 +26,34 @@ class WakePipe {
     WakePipe(const WakePipe&) = delete;
     WakePipe& operator=(const WakePipe&) = delete;
 
+    // Any thread. Marks the pipe woken and makes its read end readable.
     void Wake();
-    void Clear();  // reads what is in the pipe, without waiting
+    // UI thread. Whether it was woken since the last call; empties the pipe if so.
+    bool TakeWake();
     int ReadEnd() const { return read_; }
 
   private:
     int read_ = -1;
     int write_ = -1;
+    std::atomic<bool> woken_{false};  // spares the per-frame check a system call
+};
+
+// The document as krdtl runs it: its receiver's pauses end at once when the program ends, since
+// no later open attempt needs them, and a shell waits for every process that ends.
+class CliDocument : public COmbrixtp2Doc {
+  public:
+    using COmbrixtp2Doc::COmbrixtp2Doc;
+
+    // Any thread. Ends the pause under way and every later one.
+    void EndPauses();
+
+  protected:
+    void Pause(std::chrono::milliseconds duration) override;
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    bool ending_ = false;
 };
 
 // The file descriptors a command works on.
@@ -102,9 +125,10 @@ class CliLink : private TerminalOutput {
     bool linkLost_ = false;
     bool fileFailed_ = false;
     bool accessDenied_ = false;
+    bool closing_ = false;
     Clock::time_point lastDeviceOutput_ = Clock::time_point::min();
     std::atomic<int> filesReceived_{0};
     WakePipe wake_;  // outlives the receiver, which may still use it while the document ends
     UiHandoff handoff_;
-    COmbrixtp2Doc document_{handoff_};
+    CliDocument document_{handoff_};
 };
