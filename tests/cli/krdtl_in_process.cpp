@@ -1,5 +1,6 @@
-// krdtl's run in this process on the simulated device of the library's own objects, whose test
-// controls pull the device out in the middle of a send.
+// krdtl's run in this process on the simulated device of the library's own objects: its test
+// controls pull the device out in the middle of a send, and the thread sanitizer sees the
+// receiver, the hand-off and the end of the program.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -13,7 +14,7 @@
 
 namespace {
 
-class KrdtlUnplugged : public ::testing::Test {
+class KrdtlInProcess : public ::testing::Test {
   protected:
     void SetUp() override {
         corvexusb::sim::Reset();
@@ -35,7 +36,7 @@ class KrdtlUnplugged : public ::testing::Test {
     TempFolder folder;
 };
 
-TEST_F(KrdtlUnplugged, AnUnplugDuringASendEndsWithStatus1AndSaysSo) {
+TEST_F(KrdtlInProcess, AnUnplugDuringASendEndsWithStatus1AndSaysSo) {
     const std::string path = folder.File("big");
     WriteFile(path, std::string(100000, 'k'));
     corvexusb::sim::UnplugAtHostFrame(5);  // the wake frame, then the fourth data frame
@@ -44,13 +45,23 @@ TEST_F(KrdtlUnplugged, AnUnplugDuringASendEndsWithStatus1AndSaysSo) {
     EXPECT_EQ(corvexusb::sim::ReadCounters().hostFrames, 4) << "nothing sent after the unplug";
 }
 
-TEST_F(KrdtlUnplugged, AnUnplugDuringATermSessionEndsWithStatus1) {
+TEST_F(KrdtlInProcess, AnUnplugDuringATermSessionEndsWithStatus1) {
     WriteFile(folder.File("in"), "unplug 60000\nver\n");
     EXPECT_EQ(Run({"--link", "sim", "term"}), 1);
     EXPECT_EQ(Contents(folder.File("err")), "krdtl: USB Disconnected\n");
 }
 
-TEST_F(KrdtlUnplugged, NoDeviceAtAllEndsWithStatus1AtOnce) {
+TEST_F(KrdtlInProcess, AReceiveWhileLinesGoEndsCleanAtItsLastFrame) {
+    const std::string received = folder.File("received");
+    WriteFile(folder.File("in"), "send 20000\nver\nhelp\n");
+    EXPECT_EQ(Run({"--link", "sim", "term", "--receive", received, "--quiet", "50"}), 0);
+    const std::string bytes = Contents(received);
+    ASSERT_EQ(bytes.size(), 20000u);
+    EXPECT_EQ(bytes[19999], static_cast<char>(19999 % 251));
+    EXPECT_EQ(Contents(folder.File("err")), "");
+}
+
+TEST_F(KrdtlInProcess, NoDeviceAtAllEndsWithStatus1AtOnce) {
     corvexusb::sim::UnplugFor(std::chrono::minutes(1));
     EXPECT_EQ(Run({"--link", "sim", "term"}), 1);
     EXPECT_EQ(Contents(folder.File("err")), "krdtl: no KRD-TL device attached\n");
