@@ -97,6 +97,8 @@ int cxClose(int device);
 
 /*
  * Beside the five link functions, and needed by none of them: the devices that may be opened now.
+ * Another implementation of the five may lack it: a caller that is to run with one refers to it
+ * weakly (#pragma weak cxListDevices) and does without it when its address is null.
  */
 
 /* One attached device that the backend named by KRDTL_LINK would consider. */

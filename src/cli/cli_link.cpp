@@ -136,6 +136,9 @@ int CliLink::Open() {
 
 // Empty while the chosen device is there and may be opened: the open may just need a moment.
 std::string CliLink::WhyNotOpened() {
+    if (!CanListDevices()) {
+        return "";
+    }
     const auto devices = ListDevices(true);
     if (!devices) {
         return "no device: KRDTL_LINK names no link (sim or usb)";

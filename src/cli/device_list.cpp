@@ -2,7 +2,18 @@
 
 #include <cstdio>
 
+// Another build of the five link functions may come without the list; krdtl still sends and
+// receives through it.
+#pragma weak cxListDevices
+
+bool CanListDevices() {
+    return cxListDevices != nullptr;
+}
+
 std::optional<std::vector<CxDeviceInfo>> ListDevices(bool probe) {
+    if (!CanListDevices()) {
+        return std::nullopt;
+    }
     // A device may arrive between the count and the look: ask again with room for it.
     std::vector<CxDeviceInfo> devices(4);
     for (;;) {

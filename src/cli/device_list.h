@@ -7,6 +7,9 @@
 
 #include "CorvexUsb.h"
 
+// Whether the link library in use has cxListDevices (another build of the five functions may not).
+bool CanListDevices();
+
 // The matching devices attached now (see cxListDevices); nothing when the library cannot look.
 std::optional<std::vector<CxDeviceInfo>> ListDevices(bool probe);
 

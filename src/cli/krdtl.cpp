@@ -47,6 +47,10 @@ std::optional<std::string> UnreadableReason(const std::string& path) {
 }
 
 int RunList(CliStreams streams) {
+    if (!CanListDevices()) {
+        Complain(streams.err, "the link library in use cannot list devices");
+        return kKrdtlLinkFailed;
+    }
     const auto devices = ListDevices(true);
     if (!devices) {
         Complain(streams.err, "no device: KRDTL_LINK names no link (sim or usb)");

@@ -5,7 +5,13 @@
 
 #include "CorvexUsb.h"
 
+// Another build of the five link functions may come without the list: then no name is shown.
+#pragma weak cxListDevices
+
 std::string OpenDeviceId() {
+    if (cxListDevices == nullptr) {
+        return {};
+    }
     std::vector<CxDeviceInfo> devices(8);
     const int count = cxListDevices(devices.data(), static_cast<int>(devices.size()), 0);
     for (int i = 0; i < std::min(count, static_cast<int>(devices.size())); ++i) {
