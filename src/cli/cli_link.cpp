@@ -201,6 +201,9 @@ int CliLink::Status() const {
 }
 
 void CliLink::Say(const std::string& text) {
+    if (beforeOutput_) {
+        beforeOutput_();
+    }
     WriteAll(streams_.err, "krdtl: " + text + "\n");
 }
 
@@ -211,6 +214,9 @@ void CliLink::LogSentLine(std::string_view line) {
 void CliLink::AppendOutput(std::string text) {
     if (closing_) {
         return;
+    }
+    if (beforeOutput_) {
+        beforeOutput_();
     }
     WriteAll(streams_.out, text);
     Log(text);

@@ -92,6 +92,9 @@ class CliLink : private TerminalOutput {
     void WatchInput(std::function<void(std::string)> onLine) { onLine_ = std::move(onLine); }
     bool InputEnded() const { return inputEnded_; }
 
+    // Called before device text or a message is written, e.g. to clear a progress line.
+    void SetBeforeOutput(std::function<void()> before) { beforeOutput_ = std::move(before); }
+
     // Runs what the receiver has queued for this thread, without waiting.
     void RunHandoff();
 
@@ -120,6 +123,7 @@ class CliLink : private TerminalOutput {
     SessionLog* log_;
     bool showRoutine_;
     std::function<void(std::string)> onLine_;
+    std::function<void()> beforeOutput_;
     std::string pendingInput_;
     bool inputEnded_ = false;
     bool linkLost_ = false;

@@ -74,7 +74,7 @@ class SendProgress {
         if (path != path_) {
             path_ = path;
             start_ = now;
-            shown_ = Clock::time_point::min();
+            shown_ = now - kProgressInterval;  // the first frame is shown at once
         }
         if (now - shown_ < kProgressInterval && sent != size) {
             return;
@@ -88,20 +88,32 @@ class SendProgress {
             size > 0 ? 100.0 * static_cast<double>(sent) / static_cast<double>(size) : 100.0,
             seconds > 0 ? static_cast<double>(sent) / seconds / 1e6 : 0.0);
         Write(fd_, line);
+        drawn_ = true;
+    }
+
+    // Clears the progress line for other output; the next frame draws it again.
+    void Clear() {
+        if (drawn_) {
+            Write(fd_, "\r\x1b[K");
+            drawn_ = false;
+            shown_ = Clock::now() - kProgressInterval;
+        }
     }
 
     void EndLine() {
-        if (!path_.empty()) {
+        if (drawn_) {
             Write(fd_, "\n");
-            path_.clear();
+            drawn_ = false;
         }
+        path_.clear();
     }
 
   private:
     int fd_;
     std::string path_;
     Clock::time_point start_;
-    Clock::time_point shown_ = Clock::time_point::min();
+    Clock::time_point shown_;
+    bool drawn_ = false;  // a progress line stands on the terminal
 };
 
 int RunSend(const KrdtlOptions& options, CliStreams streams) {
@@ -118,6 +130,9 @@ int RunSend(const KrdtlOptions& options, CliStreams streams) {
     COmbrixtp2Doc& document = link.Document();
     SendProgress progress(streams.err);
     const bool showProgress = ::isatty(streams.err) != 0;
+    if (showProgress) {
+        link.SetBeforeOutput([&progress] { progress.Clear(); });
+    }
     // Called after every data frame: device text keeps flowing while the file goes.
     document.SetTransferProgress(
         [&](const std::string& path, std::uint64_t sent, std::uint64_t size) {
