@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <linux/capability.h>
+#include <stdlib.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,10 +29,25 @@ struct Finished {
 // be opened).
 enum class FileAccess { AsThisProcess, Checked };
 
+// Where the program's stderr goes: a file, or a terminal (a pseudo-terminal read by the test).
+enum class ErrorStream { File, Terminal };
+
+// What stands in the pseudo-terminal `master` once its other end has closed (less than its
+// buffer holds, about 4 KiB).
+inline std::string DrainTerminal(int master) {
+    std::string text;
+    char chunk[1024];
+    for (ssize_t count; (count = ::read(master, chunk, sizeof chunk)) > 0;) {
+        text.append(chunk, static_cast<std::size_t>(count));
+    }
+    return text;
+}
+
 // Runs `program` with `args` in the environment of this process, stdin reading `input`.
 inline Finished RunProgram(const std::string& program, const std::vector<std::string>& args,
                            const std::string& input = "",
-                           FileAccess access = FileAccess::AsThisProcess) {
+                           FileAccess access = FileAccess::AsThisProcess,
+                           ErrorStream errorStream = ErrorStream::File) {
     const TempFolder folder;
     const std::string in = folder.File("in");
     const std::string out = folder.File("out");
@@ -43,6 +59,13 @@ inline Finished RunProgram(const std::string& program, const std::vector<std::st
     }
     argv.push_back(nullptr);
 
+    const int master =
+        errorStream == ErrorStream::Terminal ? ::posix_openpt(O_RDWR | O_NOCTTY) : -1;
+    if (master >= 0) {
+        ::grantpt(master);
+        ::unlockpt(master);
+    }
+    const std::string terminal = master >= 0 ? ::ptsname(master) : err;
     Finished finished;
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -53,7 +76,7 @@ inline Finished RunProgram(const std::string& program, const std::vector<std::st
         }
         ::dup2(::open(in.c_str(), O_RDONLY), 0);
         ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
-        ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+        ::dup2(::open(terminal.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY, 0644), 2);
         ::execve(program.c_str(), argv.data(), environ);
         ::_exit(127);
     }
@@ -62,7 +85,10 @@ inline Finished RunProgram(const std::string& program, const std::vector<std::st
         finished.status = WEXITSTATUS(wstatus);
     }
     finished.out = Contents(out);
-    finished.err = Contents(err);
+    finished.err = master >= 0 ? DrainTerminal(master) : Contents(err);
+    if (master >= 0) {
+        ::close(master);
+    }
     return finished;
 }
 

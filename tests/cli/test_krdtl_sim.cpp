@@ -96,6 +96,22 @@ INSTANTIATE_TEST_SUITE_P(
                  "file received: 1 bytes, CRC-32 4B0BBE37\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(KrdtlOnSim, SendShowsItsProgressOnATerminalFromTheFirstFrame) {
+    const std::string path = MakeFile("progress", 20000);
+    const Finished run = krdtltest::RunProgram(KRDTL_PROGRAM, {"--link", "sim", "send", path}, "",
+                                               krdtltest::FileAccess::AsThisProcess,
+                                               krdtltest::ErrorStream::Terminal);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, kGreeting + "file received: 20000 bytes, CRC-32 DEBDA163\r\n");
+    // The terminal turns the last line feed into CR LF; between the first frame's line and the
+    // last come the lines of later frames, and the clearing of one for device text.
+    const std::string rate = R"(, [0-9]+\.[0-9] MB/s\x1b\[K)";
+    EXPECT_TRUE(std::regex_match(
+        run.err, std::regex("\r" + path + ": 4092 bytes,  20 %" + rate + R"([\s\S]*)" + "\r" +
+                            path + ": 20000 bytes, 100 %" + rate + "\r\n")))
+        << run.err;
+}
+
 TEST_F(KrdtlOnSim, TermWritesTheFileTheDeviceSendsToTheReceiveFile) {
     const std::string received = folder.File("received");
     WriteFile(received, std::string(9000, 'x'));  // replaced whole, not overwritten in part
