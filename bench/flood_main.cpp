@@ -1,8 +1,10 @@
 // The terminal under a flood of device text: the simulated device sends 4091-byte text frames
-// as fast as the program takes them, into the real window drawn offscreen, for a while (10 s by
-// default). A 10 ms timer on the UI thread shows how responsive the UI thread stays; the same
-// timer run as long beforehand, with the link open but silent, shows what the machine itself
-// allows.
+// as fast as the program takes them, into the real window, for a while (10 s by default). The
+// window is drawn offscreen unless QT_QPA_PLATFORM names another platform (with Qt's
+// accessibility on, a screen reader's events come out of it too). A 10 ms timer on the UI thread
+// shows how responsive the UI thread stays; the same timer run as long beforehand, with the
+// link open but silent, shows what the machine itself allows.
+#include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -282,7 +284,9 @@ int main(int argc, char** argv) {
         const bool sameAsModel = text == tee.model.GetEditCtrl().GetWindowText();
         const bool shownAsText = window.ShownText() == text;
         const bool floodTail = IsFloodTail(WithoutLinkMessages(text), tee.floodFrames);
-        std::printf("flood for %.1f s into the terminal window (offscreen)\n", secondsTaken);
+        std::printf("flood for %.1f s into the terminal window (%s%s)\n", secondsTaken,
+                    qPrintable(QGuiApplication::platformName()),
+                    QAccessible::isActive() ? ", accessibility on" : "");
         std::printf("  frames received:      %lld of %d bytes\n", framesReceived, kFloodFrameText);
         std::printf("  throughput:           %.1f MB/s\n", bytesReceived / secondsTaken / 1e6);
         std::printf("  redraws:              %lld (%.0f per second)\n", redraws,

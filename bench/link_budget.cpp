@@ -2,13 +2,12 @@
 //   send a 64 MiB file through the document    vs a bare read(4092) + header + cxSend loop
 //   the device sends 64 MiB to the receive file vs a bare cxRcv + write loop of the same frames
 //   Enter to echoed answer shown, p99
-//   idle, link open, no traffic: CPU share of one core and wake-ups per second
+// (The idle row is the whole program's: bench_idle_program.)
 // Each ratio compares the best of seven runs of each side, taken in alternation: a 64 MiB run
 // lasts about a tenth of a second, and on a shared virtual machine single runs vary by half.
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -226,27 +225,6 @@ Row EchoRow(int samples) {
             "p99 <= 5 ms", p99 <= 5};
 }
 
-Row IdleRow(int seconds) {
-    Session session;
-    session.DrainUntil([&] { return session.terminal.Text().find("ready") != std::string::npos; });
-    rusage before{};
-    ::getrusage(RUSAGE_SELF, &before);
-    const auto start = Clock::now();
-    std::this_thread::sleep_for(std::chrono::seconds(seconds));
-    rusage after{};
-    ::getrusage(RUSAGE_SELF, &after);
-    const double wall = Seconds(Clock::now() - start);
-    const auto cpu = [](const rusage& usage) {
-        return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-               (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    };
-    const double percent = (cpu(after) - cpu(before)) / wall * 100;
-    const double wakeups = (after.ru_nvcsw - before.ru_nvcsw) / wall;
-    return {"idle, link open, no traffic, " + std::to_string(seconds) + " s",
-            Format("%.3f %% of a core, %.1f wake-ups/s", percent, wakeups),
-            "<= 0.5 %, <= 60 wake-ups/s", percent <= 0.5 && wakeups <= 60};
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -254,8 +232,7 @@ int main(int argc, char** argv) {
     ::setenv("KRDTL_LINK", "sim", 1);
     const std::size_t size = quick ? (16u << 20) : (64u << 20);
 
-    const std::vector<Row> rows = {SendRow(size), ReceiveRow(size), EchoRow(quick ? 200 : 1000),
-                                   IdleRow(quick ? 5 : 30)};
+    const std::vector<Row> rows = {SendRow(size), ReceiveRow(size), EchoRow(quick ? 200 : 1000)};
     std::printf("%-44s | %-46s | %-32s | %s\n", "what", "measured", "target", "met");
     for (const auto& row : rows) {
         std::printf("%-44s | %-46s | %-32s | %s\n", row.what.c_str(), row.measured.c_str(),

@@ -1,5 +1,5 @@
-// bench_usb_link [idle-seconds]: the usb backend on the emulated device (tests/usb), measured.
-// Run it under umockdev-wrapper.
+// bench_usb_link [idle-seconds [--idle-only]]: the usb backend on the emulated device (tests/usb),
+// measured. Run it under umockdev-wrapper.
 //
 // 1. Idle: the link open, a receiver looping as the program's does (cxRcv, a 1 ms pause after 0)
 //    for idle-seconds (default 30). Prints the CPU time of the process and of the receiver thread
@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <thread>
@@ -284,6 +285,7 @@ void PrintRow(const char* what, double backend, double bare) {
 
 int main(int argc, char** argv) {
     const int idleSeconds = argc > 1 ? std::atoi(argv[1]) : 30;
+    const bool idleOnly = argc > 2 && std::strcmp(argv[2], "--idle-only") == 0;
     auto& device = usbtest::EmulatedUsbDevice::Instance();
     if (!device.InMockEnvironment()) {
         std::fprintf(stderr, "run bench_usb_link under umockdev-wrapper\n");
@@ -297,6 +299,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     MeasureIdle(idleSeconds);
+    if (idleOnly) {
+        cxClose(0);
+        return 0;
+    }
 
     // Rounds alternate between the library and bare libusb; the best time of each counts, so
     // that another process's load on the machine weighs on neither side alone.

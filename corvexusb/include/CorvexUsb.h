@@ -23,6 +23,11 @@
  * no lock around any call. The library starts no thread that outlives a call, apart from what
  * libusb itself needs.
  *
+ * Blocking: cxInit, cxOpen and cxClose take as long as the system's USB requests they make
+ * (milliseconds); cxOpen and cxClose also wait until the transfers in flight on an earlier opening
+ * have come back, which they cancel. cxSend may take up to its send time limit (one second on USB;
+ * the simulated device takes a frame at once). cxRcv waits up to 80 milliseconds for a frame.
+ *
  * Device numbers: the program always passes 0. Any other number fails like a missing device:
  * cxOpen returns nonzero, cxSend and cxRcv a negative value, cxClose does nothing.
  */
@@ -64,9 +69,16 @@ int cxOpen(int device);
 /*
  * Sends one frame of `length` bytes (4 to 4096, the frame's own length field) from `frame`.
  * Caller: the UI thread; one call per frame, nothing is resent.
- * Returns the number of bytes sent (the whole frame on success, fewer on a short send), or a
- * negative value when the link failed or is not open (every negative value means the same:
- * device lost). A `length` outside 4 to 4096 or a null `frame` sends nothing and returns 0.
+ * Blocks until the device has taken the frame, for up to the send time limit (one second on
+ * USB); a cxClose meanwhile, or the loss of the device, ends the wait with a negative result.
+ * Returns:
+ *   `length`      the device took the whole frame;
+ *   0 to length-1 a short send: the device took only that many bytes before the time limit ran
+ *                 out or the transfer failed with the device still present (0 also when the
+ *                 transfer could not be started); the rest was not sent;
+ *   below 0       the link failed or is not open (every negative value means the same: device
+ *                 lost).
+ * A `length` outside 4 to 4096 or a null `frame` sends nothing and returns 0.
  * `frame` is only read, and only during the call.
  */
 int cxSend(int device, int length, const void* frame);
@@ -74,14 +86,19 @@ int cxSend(int device, int length, const void* frame);
 /*
  * Receives one frame into `buffer` of `capacity` bytes (the receiver offers 4096).
  * Caller: the receiver thread only.
- * Waits for a frame for up to 100 milliseconds, so that an idle caller does not spin; a cxClose,
- * a reopen or the loss of the device ends the wait at once with a negative result.
+ * Waits until a frame arrives: an idle caller sleeps instead of spinning, and its wait costs
+ * nothing. A cxClose, a reopen or the loss of the device ends the wait at once with a negative
+ * result, and a cxSend that fails with a negative result ends it too; when nothing at all
+ * happens for 2 seconds, the call returns 0.
  * Returns:
  *   below 0       the link is lost (device unplugged, link failed, or not open);
- *   0             no frame arrived within the wait;
+ *   0             no frame arrived within the 2 seconds;
  *   1 to capacity one whole frame of that many bytes lies at the start of `buffer`;
- *   above capacity a frame longer than the buffer arrived; only `capacity` bytes were stored,
- *                  and the caller treats the result as an error.
+ *   above capacity a frame longer than the buffer arrived: its first `capacity` bytes were
+ *                  stored and the rest is gone. The value is the frame's length, except on USB
+ *                  for a transfer longer than 4096 bytes and one packet, which is reported as
+ *                  4096 plus the packet size, or one more. The next call delivers the next
+ *                  frame whole; the caller treats the result as an error.
  * A frame never spans two calls. A `capacity` below 1 or a null `buffer` returns a negative
  * value and takes no frame.
  */
@@ -91,6 +108,8 @@ int cxRcv(int device, int capacity, void* buffer);
  * Closes device `device`. Callers: the UI thread (close command, shut-down) and the receiver
  * (after a failed cxRcv). Safe in every state: twice in a row, with nothing open, and while
  * the receiver waits in cxRcv (which then returns a negative result soon).
+ * Blocks until the transfers in flight, which it cancels, have come back and no other thread
+ * waits in cxSend or cxRcv; a close that another thread has begun is waited for.
  * Returns 0; callers do not examine the result.
  */
 int cxClose(int device);

@@ -1,6 +1,6 @@
 // The "sim" backend: the simulated device model behind a link that behaves like a USB one. The
-// receiver waits on a condition variable; unplug periods are kept as points in time, so no thread
-// is started.
+// receiver waits on a condition variable that every frame and every change of the link wakes;
+// unplug periods are kept as points in time, so no thread is started.
 #include "backend.h"
 #include "device_model.h"
 #include "sim_control.h"
@@ -19,11 +19,6 @@ namespace corvexusb {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// How long Receive waits for a frame: as long as the usb backend does, for the same idle cost.
-// Nothing waits for it to run out: a close, a reopen and the loss of the device end the wait at
-// once.
-constexpr std::chrono::milliseconds kReceiveWait{80};
 
 // Counts the threads inside Receive; constructed and destroyed with the backend's mutex held.
 class ReceiverPresence {
@@ -73,6 +68,7 @@ class SimBackend final : public LinkBackend {
     Clock::time_point absentUntil_ = Clock::time_point::min();
     int failingSends_ = 0;
     int failingSendResult_ = 0;
+    std::uint64_t negativeSends_ = 0;  // of the failing sends
     std::optional<int> failingReceiveResult_;
     int hostFramesUntilUnplug_ = 0;  // 0: no unplug armed
     int receiversInside_ = 0;
@@ -120,6 +116,13 @@ int SimBackend::Send(const std::uint8_t* frame, int length) {
     }
     if (failingSends_ > 0) {
         --failingSends_;
+        if (failingSendResult_ < 0) {
+            // A negative result says the link failed under the sender, who may give the link
+            // up without a close: a waiting Receive returns 0 at once, so that its caller looks
+            // at its own state, as it would after the end of a period.
+            ++negativeSends_;
+            sessionChangedOrFrameQueued_.notify_all();
+        }
         return failingSendResult_;
     }
     model_.TakeHostFrame(std::span(frame, static_cast<std::size_t>(length)));
@@ -142,12 +145,14 @@ int SimBackend::Receive(std::uint8_t* buffer, int capacity) {
         return kLinkLost;
     }
     const std::uint64_t session = session_;
-    const bool frameQueued = sessionChangedOrFrameQueued_.wait_for(
-        lock, kReceiveWait, [&] { return session_ != session || model_.HasFrame(); });
+    const std::uint64_t negativeSends = negativeSends_;
+    sessionChangedOrFrameQueued_.wait_for(lock, kReceiveBound, [&] {
+        return session_ != session || model_.HasFrame() || negativeSends_ != negativeSends;
+    });
     if (session_ != session) {
         return kLinkLost;
     }
-    if (!frameQueued) {
+    if (!model_.HasFrame()) {
         return 0;
     }
     ++counters_.deviceFrames;
@@ -223,7 +228,9 @@ void SimBackend::Replug() {
 
 sim::Counters SimBackend::ReadCounters() {
     std::lock_guard lock(mutex_);
-    return counters_;
+    sim::Counters counters = counters_;
+    counters.receiversInside = receiversInside_;
+    return counters;
 }
 
 void SimBackend::LoseDeviceLocked(Clock::time_point backAt) {

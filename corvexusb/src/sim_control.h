@@ -14,7 +14,8 @@ namespace corvexusb::sim {
 void Reset();
 
 // The next `count` cxSend calls on the open link return `result` and the device takes none of
-// their frames. `result` is a short count (0 to the frame length - 1) or a negative value.
+// their frames. `result` is a short count (0 to the frame length - 1) or a negative value; a
+// negative one also ends a cxRcv waiting meanwhile, which returns 0.
 void FailNextSends(int count, int result);
 
 // The next cxRcv returns `result` (a negative value) at once, whatever is queued or open.
@@ -36,6 +37,7 @@ void UnplugFor(std::chrono::milliseconds duration);
 void Replug();
 
 struct Counters {
+    int receiversInside = 0;     // threads inside cxRcv now
     int maxReceiversInside = 0;  // most threads ever inside cxRcv at one time
     long hostFrames = 0;         // frames the device took from cxSend
     long deviceFrames = 0;       // frames cxRcv delivered

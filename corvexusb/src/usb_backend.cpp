@@ -41,18 +41,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How long Receive waits for a frame: long enough that an idle receiver wakes about twelve times
-// a second (each wake-up of the receiver and its pause costs about 0.15 ms of CPU on a virtual
-// machine; at 50 ms an idle link measured 0.56 % of a core, over the 0.5 % budget), short
-// enough that a receiver checking the link flag between calls stops soon.
-constexpr std::chrono::milliseconds kReceiveWait{80};
-
 // How long one OUT transfer may take before libusb gives it up; what the device took of it by
 // then is reported as a short send.
 constexpr unsigned kSendTimeoutMilliseconds = 1000;
 
-// How long a thread waiting for a transfer lets libusb wait for events in one go; the thread
-// looks at the link's state in between.
+// How long a sender, or a close waiting for the IN transfer, lets libusb wait for events in one
+// go; the thread looks at the link's state in between. (Receive waits for its whole bound in one
+// go: every change of the link that concerns it ends its transfer, which wakes it.)
 constexpr std::chrono::milliseconds kEventWaitStep{100};
 
 // udev sets a new device's permissions shortly after the device appears; until then an open
@@ -503,13 +498,15 @@ int UsbBackend::Receive(std::uint8_t* buffer, int capacity) {
     }
     const std::uint64_t session = session_;
     {
+        // Close, a reopen and the loss of the device cancel or end the IN transfer, and its
+        // callback ends libusb's wait: nothing but a frame or a change of the link wakes this
+        // thread before the bound.
         const HandleUser user(*this);
-        const auto deadline = Clock::now() + kReceiveWait;
+        const auto deadline = Clock::now() + kReceiveBound;
         for (auto now = Clock::now();
              in_.InFlight() && session_ == session && UsableLocked() && now < deadline;
              now = Clock::now()) {
-            HandleEventsUnlocked(lock, in_.completedFlag(),
-                                 std::min<Clock::duration>(deadline - now, kEventWaitStep));
+            HandleEventsUnlocked(lock, in_.completedFlag(), deadline - now);
         }
     }
     if (session_ != session || !UsableLocked()) {

@@ -1,6 +1,7 @@
 #include "usb_device_id.h"
 
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 
 namespace corvexusb {
@@ -40,6 +41,12 @@ std::optional<UsbDeviceId> ParseUsbDeviceId(std::string_view text) {
         return std::nullopt;
     }
     return UsbDeviceId{*vendor, *product};
+}
+
+std::string FormatUsbDeviceId(UsbDeviceId id) {
+    char text[sizeof "vvvv:pppp"];
+    std::snprintf(text, sizeof text, "%04x:%04x", unsigned{id.vendor}, unsigned{id.product});
+    return text;
 }
 
 std::optional<UsbDeviceId> UsbDeviceIdFromEnvironment() {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace corvexusb {
@@ -22,6 +23,9 @@ inline constexpr UsbDeviceId kDefaultUsbDeviceId{0x1209, 0x000D};
 // Parses "vvvv:pppp": two hexadecimal numbers of one to four digits each, in either case.
 // Returns nothing for any other text (blanks, signs, prefixes, a missing part, more digits).
 std::optional<UsbDeviceId> ParseUsbDeviceId(std::string_view text);
+
+// "vvvv:pppp" in four lower-case hexadecimal digits each, as lsusb and udev rules write them.
+std::string FormatUsbDeviceId(UsbDeviceId id);
 
 // The ids KRDTL_USB_ID names; kDefaultUsbDeviceId when it is unset or empty. Returns nothing when
 // it holds something else, so that a mistyped value finds no device rather than another one.

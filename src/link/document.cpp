@@ -5,6 +5,10 @@
 COmbrixtp2Doc::COmbrixtp2Doc(UiHandoff& handoff) : m_handoff(handoff) {}
 
 COmbrixtp2Doc::~COmbrixtp2Doc() {
+    ShutDownLink();
+}
+
+void COmbrixtp2Doc::ShutDownLink() {
     // The receiver may be anywhere in its loop: waiting in cxRcv (the close ends the wait),
     // pausing (it finds the flag clear afterwards) or waiting for an append (closing the
     // hand-off releases it). Only then can it be joined without a deadlock.

@@ -6,7 +6,7 @@
 // Threads. The UI thread calls every public operation except ReceiveLoop. The receiver thread,
 // one per successful open, runs ReceiveLoop and through it the receive sink. The two share the
 // link flag (an atomic, only ever loaded and stored whole), the device number (always 0), the
-// receive path (published whole under a lock) and the failure-reported flag (an atomic).
+// receive path (published whole under a lock) and the two receive-file flags (atomics).
 // Terminal output from the receiver goes through the hand-off: each append is performed whole
 // on the UI thread while the receiver waits. The UI thread never waits for a running receiver.
 
@@ -36,11 +36,15 @@ class COmbrixtp2Doc : public LineSender {
     static constexpr const char* kMsgFileOpenFailed = "\r\nUSB File Open Failed\r\n";
     // A received frame whose header cannot be trusted; its bytes are not written anywhere.
     static constexpr const char* kMsgMalformedFrame = "\r\nUSB Received Malformed Data\r\n";
-    // Writing to the receive file failed; the rest of that file is dropped.
+    // Writing to the receive file failed, or the file ended without a name left (its folder was
+    // deleted); the rest of that file is dropped.
     static constexpr const char* kMsgFileWriteFailed = "\r\nUSB File Write Failed\r\n";
+    // The link was open but no receiver thread could be started, so the device was closed
+    // again; said once until an open succeeds.
+    static constexpr const char* kMsgReceiverFailed = "\r\nUSB Receiver Start Failed\r\n";
     // The device is there but the user may not open it; said once until an open succeeds.
     static constexpr const char* kMsgAccessDenied =
-        "\r\nUSB Access Denied: see \"Device permissions\" in the README\r\n";
+        "\r\nUSB Access Denied: see DEVICE PERMISSIONS in \"man krdtlusb\"\r\n";
     // A typed line longer than one text frame can carry; nothing is sent.
     static constexpr const char* kMsgLineTooLong = "\r\nUSB Line Too Long\r\n";
 
@@ -62,8 +66,11 @@ class COmbrixtp2Doc : public LineSender {
     // ---- Link session (UI thread) ----
 
     // Opens the link unless it is open: cxInit, cxOpen, the wake frame, then the flag, the
-    // receiver and "\r\nUSB Opened\r\n". A failed step ends the attempt silently. While the
-    // receiver of an earlier open still runs, returns at once: a later call opens the link.
+    // receiver and "\r\nUSB Opened\r\n". A failed step ends the attempt silently, but for a
+    // receiver thread that cannot be started: the device is then closed again and
+    // kMsgReceiverFailed said once; until a thread can be started again, later calls touch no
+    // device. While the receiver of an earlier open still runs, returns at once: a later call
+    // opens the link. A successful open ends the dropping of a file whose write failed.
     void OnUsbOpen();
 
     // Closes the device whatever the state, appends "\r\nUSB Closed\r\n" and clears the flag.
@@ -71,6 +78,9 @@ class COmbrixtp2Doc : public LineSender {
     void OnUsbClose();
 
     bool IsLinkOpen() const { return m_bLinkOpen.load(); }
+    // True from an open attempt that the device refused for want of access until an attempt
+    // ends otherwise (opened, or no device found).
+    bool IsAccessDenied() const { return m_bAccessDenied; }
     // True while the receiver of the latest successful open has not ended.
     bool IsReceiverRunning() const { return m_bReceiverRunning.load(); }
 
@@ -80,7 +90,9 @@ class COmbrixtp2Doc : public LineSender {
     static unsigned ReceiverThreadProc(void* parameter);
 
     // Polls the link until it finds the flag clear after an iteration: shows device text,
-    // hands file data to the receive sink, reports a lost link and ends.
+    // hands file data to the receive sink, reports a lost link and ends. A lost link ends the
+    // dropping of a file whose write failed; a receive file that is open stays open, so the
+    // file goes on after a reopen.
     void ReceiveLoop();
 
     // One iteration of the loop: one cxRcv and what its result asks for (the text shown, the
@@ -93,14 +105,18 @@ class COmbrixtp2Doc : public LineSender {
     // emptying) it first when none is open. Returns 0 when written, -1 when the payload was
     // dropped: the file could not be opened (reported once until a path is chosen or a file
     // is closed), writing failed (reported, the file closed), or an earlier write of the same
-    // file failed (dropped silently until the file's last frame).
+    // file failed (dropped silently until the file's last frame, a lost link, a successful
+    // open or a newly chosen receive path, whichever comes first).
     int WriteReceivedData(const void* data, std::uint32_t count);
 
-    // Closes the receive file if one is open; ends the dropping that a failed write began.
+    // The file's last frame: closes the receive file if one is open, and ends the dropping that
+    // a failed write began. A file that has no name left by then (its folder was deleted while
+    // it was written) or whose close reports an error is reported as kMsgFileWriteFailed, once.
     void CloseReceivedFile();
 
     // UI thread: chooses the receive file for the next file the device sends (an open file
-    // keeps receiving until its last frame) and re-arms the report of a failed open.
+    // keeps receiving until its last frame), re-arms the report of a failed open and ends the
+    // dropping of a file whose write failed.
     void SetReceivePath(std::string path);
     std::string GetReceivePath() const;
 
@@ -144,6 +160,11 @@ class COmbrixtp2Doc : public LineSender {
     }
 
   protected:
+    // What the destructor does, callable earlier: a derived document calls it from its own
+    // destructor, so that the receiver (which calls the virtual Pause) has ended before the
+    // derived part is gone. Calling it again does no harm.
+    void ShutDownLink();
+
     // Starts the receiver thread running `body`. Throws std::system_error when no thread can
     // be started. Tests override it to make that happen.
     virtual std::thread LaunchReceiver(std::function<void()> body);
@@ -156,6 +177,8 @@ class COmbrixtp2Doc : public LineSender {
     void AppendDeviceText(std::string text);
     void ReportOpenFailure(int result);
     bool StartReceiver();
+    bool ReceiverCanStart();
+    void FailReceiverStart();
     void JoinEndedReceiver();
     void HandleReceived(int received);
     void HandleTextFrame(int received);
@@ -179,7 +202,10 @@ class COmbrixtp2Doc : public LineSender {
     std::uint32_t m_nRecvOpenFlags = 0;
 
     bool m_bAccessDeniedReported = false;  // UI thread only
-    bool m_bRecvWriteFailed = false;  // receiver only: drop the rest of the file being received
+    bool m_bReceiverStartFailed = false;   // UI thread only: reported, and no open since
+    // Drop the rest of the file being received: set by the receiver, cleared by both.
+    std::atomic<bool> m_bRecvWriteFailed{false};
+    bool m_bAccessDenied = false;  // UI thread only
     mutable std::mutex m_recvPathMutex;
     UiHandoff& m_handoff;
     TerminalOutput* m_view = nullptr;

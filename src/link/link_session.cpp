@@ -16,9 +16,14 @@ void COmbrixtp2Doc::OnUsbOpen() {
         return;
     }
     JoinEndedReceiver();
+    // While no thread can be started, opening the device would only wake it for nothing.
+    if (m_bReceiverStartFailed && !ReceiverCanStart()) {
+        return;
+    }
 
     m_nInitResult = cxInit();
     if (m_nInitResult == 0) {
+        m_bAccessDenied = false;
         return;
     }
     m_nDevice = 0;
@@ -31,20 +36,22 @@ void COmbrixtp2Doc::OnUsbOpen() {
         return;  // the device stays open; the next attempt starts again from cxInit
     }
 
+    m_bRecvWriteFailed.store(false);  // a new link: the next file the device sends is written
     m_bLinkOpen.store(true);
     if (!StartReceiver()) {
-        // Without a receiver nothing would ever be received, and a set flag would stop every
-        // later attempt: report nothing and let the next tick try again.
-        m_bLinkOpen.store(false);
+        FailReceiverStart();
         return;
     }
     m_bAccessDeniedReported = false;
+    m_bReceiverStartFailed = false;
+    m_bAccessDenied = false;
     AppendOutput(kMsgOpened);
 }
 
 void COmbrixtp2Doc::ReportOpenFailure(int result) {
     // Failed opens are silent, since the timer retries them every tick; but a device the user
     // may not open never opens by retrying, so that one is said, once.
+    m_bAccessDenied = result == CX_OPEN_ACCESS_DENIED;
     if (result == CX_OPEN_ACCESS_DENIED && !m_bAccessDeniedReported) {
         m_bAccessDeniedReported = true;
         AppendOutput(kMsgAccessDenied);
@@ -66,6 +73,26 @@ bool COmbrixtp2Doc::StartReceiver() {
         });
     } catch (const std::system_error&) {
         m_bReceiverRunning.store(false);
+        return false;
+    }
+    return true;
+}
+
+void COmbrixtp2Doc::FailReceiverStart() {
+    // Without a receiver nothing would ever be received, and a set flag would stop every later
+    // attempt: give the device up again, say so once, and let a later tick try again.
+    m_bLinkOpen.store(false);
+    cxClose(m_nDevice);
+    if (!m_bReceiverStartFailed) {
+        m_bReceiverStartFailed = true;
+        AppendOutput(kMsgReceiverFailed);
+    }
+}
+
+bool COmbrixtp2Doc::ReceiverCanStart() {
+    try {
+        LaunchReceiver([] {}).join();
+    } catch (const std::system_error&) {
         return false;
     }
     return true;

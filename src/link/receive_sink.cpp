@@ -3,7 +3,7 @@
 #include "link/document.h"
 
 int COmbrixtp2Doc::WriteReceivedData(const void* data, std::uint32_t count) {
-    if (m_bRecvWriteFailed) {
+    if (m_bRecvWriteFailed.load()) {
         return -1;  // the rest of a file whose write failed; reported once already
     }
     if (!m_bRecvFileOpen && !OpenReceiveFile()) {
@@ -17,15 +17,17 @@ int COmbrixtp2Doc::WriteReceivedData(const void* data, std::uint32_t count) {
 }
 
 void COmbrixtp2Doc::CloseReceivedFile() {
-    m_bRecvWriteFailed = false;
+    m_bRecvWriteFailed.store(false);
     if (!m_bRecvFileOpen) {
         return;
     }
+    // A file whose folder was deleted took every write, yet nobody can ever read it. The close
+    // itself may report that earlier writes never reached the disk.
+    const bool named = m_recvFile.HasName();
     const bool closed = m_recvFile.Close();
     m_bRecvFileOpen = false;
     m_bRecvFailReported.store(false);
-    if (!closed) {
-        // The system may report here that earlier writes never reached the disk.
+    if (!named || !closed) {
         AppendOutput(kMsgFileWriteFailed);
     }
 }
@@ -36,6 +38,7 @@ void COmbrixtp2Doc::SetReceivePath(std::string path) {
         m_szRecvPath = std::move(path);
     }
     m_bRecvFailReported.store(false);
+    m_bRecvWriteFailed.store(false);
 }
 
 std::string COmbrixtp2Doc::GetReceivePath() const {
@@ -60,6 +63,6 @@ void COmbrixtp2Doc::FailReceiveFile() {
     // its remaining frames instead of reopening (and so emptying) it at the next frame.
     m_recvFile.Close();
     m_bRecvFileOpen = false;
-    m_bRecvWriteFailed = true;
+    m_bRecvWriteFailed.store(true);
     AppendOutput(kMsgFileWriteFailed);
 }

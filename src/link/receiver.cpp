@@ -58,6 +58,9 @@ void COmbrixtp2Doc::HandleLostLink() {
     cxClose(m_nDevice);
     Pause(kLostLinkPause);
     m_bLinkOpen.store(false);
+    // A lost link ends the dropping of a file whose write failed: what the device sends after
+    // the reopen is written, or reported, again.
+    m_bRecvWriteFailed.store(false);
     AppendOutput(kMsgDisconnected);
 }
 
@@ -77,9 +80,12 @@ void COmbrixtp2Doc::HandleDataFrame(int received) {
         // The payload count cannot be trusted: write nothing rather than bytes that were never
         // received, and say so, so that a receive file never silently misses data.
         AppendOutput(kMsgMalformedFrame);
-        return;
+    } else {
+        WriteReceivedData(g_rxFrame.payload,
+                          static_cast<std::uint32_t>(length - FRAME_HEADER_BYTES));
     }
-    WriteReceivedData(g_rxFrame.payload, static_cast<std::uint32_t>(length - FRAME_HEADER_BYTES));
+    // The type arrived whole even when the length did not: the file ends where it says so, and
+    // the device's next file replaces it instead of being appended to it.
     if (IsLastFileFrame(FrameType(g_rxFrame))) {
         CloseReceivedFile();
         if (m_receivedFileEnded) {

@@ -1,17 +1,24 @@
 #include "platform/edit_control.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 
 namespace {
 
 constexpr std::string_view kLineBreak = "\r\n";
 
+// The characters of Ctrl with a letter that the control takes as commands.
+constexpr char kCtrlC = 0x03;
+constexpr char kCtrlV = 0x16;
+constexpr char kCtrlX = 0x18;
+constexpr char kCtrlZ = 0x1A;
+
 }  // namespace
 
 void EditControl::SetWindowText(std::string text) {
     m_text = std::move(text);
-    m_sel = Selection{};
+    Select(0, 0);
     m_modified = false;
     m_undo.reset();
     m_typingRun = false;
@@ -22,9 +29,13 @@ void EditControl::LimitText(int limit) {
 }
 
 void EditControl::SetSel(int start, int end) {
-    start = Clamp(start);
-    end = Clamp(end);
-    m_sel = Selection{std::min(start, end), std::max(start, end)};
+    Select(Clamp(start), Clamp(end));
+}
+
+// `anchor` and `caret` lie within the text.
+void EditControl::Select(int anchor, int caret) {
+    m_sel = Selection{std::min(anchor, caret), std::max(anchor, caret)};
+    m_caretAtStart = caret < anchor;
 }
 
 void EditControl::ReplaceSel(std::string_view text, bool canUndo) {
@@ -50,7 +61,7 @@ bool EditControl::Undo() {
     const int insertedEnd = record.position + static_cast<int>(record.inserted.size());
     Replace(Selection{record.position, insertedEnd}, record.removed);
     std::swap(record.removed, record.inserted);
-    m_sel = Selection{record.position, record.position + static_cast<int>(record.inserted.size())};
+    Select(record.position, record.position + static_cast<int>(record.inserted.size()));
     return true;
 }
 
@@ -58,51 +69,86 @@ void EditControl::EmptyUndoBuffer() {
     m_undo.reset();
 }
 
-void EditControl::ProcessKeyDown(unsigned nChar) {
+ClipboardRequest EditControl::ProcessKeyDown(unsigned nChar, KeyState keys) {
     const bool collapsed = m_sel.start == m_sel.end;
-    int caret = Caret();
     switch (nChar) {
         case VK_DELETE:
-            Erase(collapsed ? Selection{caret, Clamp(caret + 1)} : m_sel);
-            return;
-        case VK_LEFT:
-            caret = collapsed ? Clamp(caret - 1) : m_sel.start;
-            break;
-        case VK_RIGHT:
-            caret = collapsed ? Clamp(caret + 1) : m_sel.end;
-            break;
-        case VK_HOME:
-            caret = LineStart(caret);
-            break;
-        case VK_END:
-            caret = LineEnd(caret);
-            break;
-        case VK_UP:
-        case VK_DOWN:
-            caret = MoveVertically(nChar == VK_UP);
-            break;
+            if (keys.shift) {
+                return ClipboardRequest::Cut;
+            }
+            Erase(collapsed ? Selection{Caret(), Clamp(Caret() + 1)} : m_sel);
+            return ClipboardRequest::None;
+        case VK_INSERT:
+            if (keys.control) {
+                return ClipboardRequest::Copy;
+            }
+            return keys.shift ? ClipboardRequest::Paste : ClipboardRequest::None;
         default:
-            return;
+            break;
     }
-    m_sel = Selection{caret, caret};
+    if (const std::optional<int> target = NavigationTarget(nChar, keys)) {
+        Select(keys.shift ? GetAnchor() : *target, *target);
+    }
+    return ClipboardRequest::None;
 }
 
-void EditControl::ProcessChar(char ch) {
+// Where a navigation key takes the caret; nothing for any other key. Page Up and Page Down
+// scroll the window as far as they move.
+std::optional<int> EditControl::NavigationTarget(unsigned nChar, KeyState keys) {
+    const bool collapsed = m_sel.start == m_sel.end;
+    const int caret = Caret();
+    switch (nChar) {
+        case VK_LEFT:
+            return collapsed || keys.shift ? Clamp(caret - 1) : m_sel.start;
+        case VK_RIGHT:
+            return collapsed || keys.shift ? Clamp(caret + 1) : m_sel.end;
+        case VK_HOME:
+            return keys.control ? 0 : LineStart(caret);
+        case VK_END:
+            return keys.control ? GetWindowTextLength() : LineEnd(caret);
+        case VK_UP:
+        case VK_DOWN:
+            return MoveByRows(caret, nChar == VK_UP ? -1 : 1);
+        case VK_PRIOR:
+        case VK_NEXT: {
+            const int page = m_rows != nullptr ? m_rows->PageRows() : 1;
+            const int target = MoveByRows(caret, nChar == VK_PRIOR ? -page : page);
+            if (m_rows != nullptr) {
+                m_rows->ScrollRows(m_rows->RowOfPosition(target) - m_rows->RowOfPosition(caret));
+            }
+            return target;
+        }
+        default:
+            return std::nullopt;
+    }
+}
+
+ClipboardRequest EditControl::ProcessChar(char ch) {
     switch (ch) {
         case '\r':
             Type(kLineBreak);
-            return;
+            break;
         case '\b':
             Erase(m_sel.start == m_sel.end ? Selection{Clamp(Caret() - 1), Caret()} : m_sel);
-            return;
+            break;
         case '\t':
             Type(std::string_view(&ch, 1));
-            return;
+            break;
+        case kCtrlC:
+            return ClipboardRequest::Copy;
+        case kCtrlV:
+            return ClipboardRequest::Paste;
+        case kCtrlX:
+            return ClipboardRequest::Cut;
+        case kCtrlZ:
+            Undo();
+            break;
         default:
             if (static_cast<unsigned char>(ch) >= 0x20 && ch != 0x7F) {
                 Type(std::string_view(&ch, 1));
             }
     }
+    return ClipboardRequest::None;
 }
 
 int EditControl::Clamp(int position) const {
@@ -122,22 +168,38 @@ int EditControl::LineEnd(int position) const {
     return nextBreak == std::string::npos ? GetWindowTextLength() : static_cast<int>(nextBreak);
 }
 
-// Where Up or Down takes the caret: the same column of the neighbouring line, or that line's
-// end when it is shorter. On the first or last line the caret stays.
-int EditControl::MoveVertically(bool up) const {
-    const int caret = Caret();
-    const int start = LineStart(caret);
-    const int column = caret - start;
+// The position `rows` rows below `position` (above, when negative), at the same x, no further
+// than the first or the last row. Without the window's rows, every line is a row.
+int EditControl::MoveByRows(int position, int rows) const {
+    if (m_rows == nullptr) {
+        for (int i = 0; i < std::abs(rows); ++i) {
+            position = MoveByLine(position, rows < 0);
+        }
+        return position;
+    }
+    const int row = m_rows->RowOfPosition(position);
+    const int target = std::clamp(row + rows, 0, m_rows->RowCount() - 1);
+    if (target == row) {
+        return position;
+    }
+    return Clamp(m_rows->PositionAt(target, m_rows->XOfPosition(position)));
+}
+
+// The same column of the neighbouring line, or that line's end when it is shorter. On the
+// first or last line the position stays.
+int EditControl::MoveByLine(int position, bool up) const {
+    const int start = LineStart(position);
+    const int column = position - start;
     int target = 0;
     if (up) {
         if (start == 0) {
-            return caret;
+            return position;
         }
         target = LineStart(start - static_cast<int>(kLineBreak.size()));
     } else {
-        const int end = LineEnd(caret);
+        const int end = LineEnd(position);
         if (end == GetWindowTextLength()) {
-            return caret;
+            return position;
         }
         target = end + static_cast<int>(kLineBreak.size());
     }
@@ -185,7 +247,7 @@ void EditControl::Replace(Selection replaced, std::string_view text) {
     const int removedCount = replaced.end - replaced.start;
     m_text.replace(replaced.start, removedCount, text);
     const int caret = replaced.start + static_cast<int>(text.size());
-    m_sel = Selection{caret, caret};
+    Select(caret, caret);
     m_typingRun = false;
     if (removedCount > 0 || !text.empty()) {
         m_modified = true;

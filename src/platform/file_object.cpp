@@ -164,3 +164,8 @@ bool FileObject::Close() {
     // closed a second time.
     return ::close(std::exchange(fd_, -1)) == 0;
 }
+
+bool FileObject::HasName() const {
+    struct stat status {};
+    return IsOpen() && ::fstat(fd_, &status) == 0 && status.st_nlink > 0;
+}

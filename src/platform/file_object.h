@@ -55,6 +55,11 @@ class FileObject {
 
     bool IsOpen() const { return fd_ >= 0; }
 
+    // True while the open file still has a name in some folder. False when no file is open, or
+    // when the file, or a folder above it, has been deleted: it still takes writes, but nobody
+    // will ever read them.
+    bool HasName() const;
+
   private:
     int fd_ = -1;
 };

@@ -1,8 +1,8 @@
 #include "platform/private_profile.h"
 
-#include <fcntl.h>
+#include "platform/whole_file.h"
+
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,7 +10,6 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
-#include <random>
 
 namespace {
 
@@ -152,23 +151,12 @@ bool IsReadableName(std::string_view name) {
 }
 
 std::optional<std::string> ReadFileText(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
+    WholeFileRead read = LoadWholeFile(path, SIZE_MAX);
+    if (read.status != WholeFileRead::Status::Read) {
+        errno = read.error;
         return std::nullopt;
     }
-    std::string text;
-    char chunk[8192];
-    for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            ::close(fd);
-            return n == 0 ? std::optional<std::string>(std::move(text)) : std::nullopt;
-        }
-        text.append(chunk, static_cast<std::size_t>(n));
-    }
+    return std::move(read.bytes);
 }
 
 // The text of the file at `path` to be changed: empty when there is no file yet; none when
@@ -181,81 +169,14 @@ std::optional<std::string> ReadFileToChange(const std::string& path) {
     return text;
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-// Creates a new file next to `target` under a name of its own; returns its descriptor and
-// name, or -1. The file is made with mode 0666, less the umask, like any new file.
-std::pair<int, std::string> CreateTempFileBeside(const fs::path& target) {
-    std::random_device random;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string name = (target.parent_path() / ("." + target.filename().string() + "." +
-                                                          std::to_string(random())))
-                                     .string();
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) {
-            return {fd, name};
-        }
-    }
-    return {-1, {}};
-}
-
-// The file that writing to `path` replaces: the target of a symbolic link, else `path`.
-fs::path FileToReplace(const std::string& path) {
-    std::error_code error;
-    if (fs::is_symlink(fs::symlink_status(path, error))) {
-        const fs::path target = fs::weakly_canonical(path, error);
-        if (!error) {
-            return target;
-        }
-    }
-    return path;
-}
-
-void SyncDirectory(const fs::path& directory) {
-    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-// Replaces the file at `path` with `text`: written beside it, flushed to the disk, then
-// renamed over it, so the file is never seen half written.
+// Writes `text` as the file at `path`, making its missing directories first.
 bool ReplaceFile(const std::string& path, std::string_view text) {
-    const fs::path target = FileToReplace(path);
+    const fs::path directory = fs::path(path).parent_path();
     std::error_code error;
-    if (target.has_parent_path()) {
-        fs::create_directories(target.parent_path(), error);
+    if (!directory.empty()) {
+        fs::create_directories(directory, error);
     }
-    struct stat old {};
-    const bool replacesFile = ::stat(target.c_str(), &old) == 0;
-
-    const auto [fd, tempName] = CreateTempFileBeside(target);
-    if (fd < 0) {
-        return false;
-    }
-    const bool written = WriteAll(fd, text) &&
-                         (!replacesFile || ::fchmod(fd, old.st_mode & 07777) == 0) &&
-                         ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed || ::rename(tempName.c_str(), target.c_str()) != 0) {
-        ::unlink(tempName.c_str());
-        return false;
-    }
-    SyncDirectory(target.parent_path());
-    return true;
+    return ReplaceWholeFile(path, text);
 }
 
 // $HOME, else the home directory of the user's entry in the password database; empty when

@@ -47,12 +47,12 @@ bool WritePrivateProfileString(std::string_view section, std::string_view key,
 // added after the last non-blank line of the section; a missing section is added at the end
 // of the file, and a missing file is created (with its missing directories). Every other byte
 // of the file stays as it was; added lines end like the file's first line (LF in a new file).
-// The file is replaced whole (a new file renamed over it), so a crash leaves either the old
-// or the new file; the new one keeps the old one's permissions, and a symbolic link is written
-// through. Returns false, the file unchanged, when a name or value could not be read back as
-// written (an empty key; a line break anywhere; '=' in a key; ']' in a section; a name or a
-// value with blanks around it; a name starting with ';' or '['), or when the file cannot be
-// read or written.
+// The file is replaced whole by ReplaceWholeFile: a crash or a full disk leaves either the old
+// or the new file, the new one keeps the old one's permissions, a symbolic link is written
+// through and a hard link keeps its tie. Returns false, the file unchanged, when a name or value
+// could not be read back as written (an empty key; a line break anywhere; '=' in a key; ']' in
+// a section; a name or a value with blanks around it; a name starting with ';' or '['), or when
+// the file cannot be read, or written by this user (a read-only file is never written).
 bool WritePrivateProfileValues(std::string_view section,
                                const std::vector<std::pair<std::string, std::string>>& values,
                                const std::string& path);

@@ -31,6 +31,8 @@ QWidget* CreateControl(const DialogControl& control, QDialog& dialog) {
             auto* icon = new QLabel(&dialog);
             icon->setPixmap(QPixmap::fromImage(AppIconImage(kIconSize)));
             icon->setMinimumSize(kIconSize, kIconSize);
+            icon->setAccessibleName(
+                StringResource(AFX_IDS_APP_TITLE));  // what a screen reader calls it
             return icon;
         }
         case DialogControlKind::Label: {

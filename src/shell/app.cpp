@@ -3,11 +3,13 @@
 #include <QApplication>
 
 #include "link/document.h"
+#include "link/link_environment.h"
 #include "link/open_device.h"
 #include "platform/qt/qt_ui_handoff_driver.h"
 #include "resources/images.h"
 #include "resources/resource_ids.h"
 #include "shell/document_shell.h"
+#include "shell/file_name.h"
 #include "shell/frame_key_filter.h"
 #include "shell/main_frame.h"
 #include "shell/shell_dialogs.h"
@@ -74,7 +76,7 @@ void COmbrixtp2App::OnOpenRecentFile(std::size_t index) {
     if (index >= m_recentFiles.Entries().size()) {
         return;
     }
-    const QString path = QString::fromStdString(m_recentFiles.Entries()[index]);
+    const QString path = FileNameFromBytes(m_recentFiles.Entries()[index]);
     if (!OpenDocumentFile(path)) {
         m_recentFiles.Remove(index);
     }
@@ -118,7 +120,7 @@ void COmbrixtp2App::CreateDocumentAndFrame() {
     m_docShell = std::make_unique<DocumentShell>(*m_document, *m_view, m_dialogs, m_pMainWnd.get());
     m_docShell->SetTitleChanged([this] { m_pMainWnd->SetDocumentTitle(m_docShell->GetTitle()); });
     m_docShell->SetPathTaken(
-        [this](const QString& path) { m_recentFiles.Add(path.toStdString()); });
+        [this](const QString& path) { m_recentFiles.Add(FileNameToBytes(path)); });
     m_document->SetTransferProgress(
         [this](const std::string& path, std::uint64_t sent, std::uint64_t size) {
             m_pMainWnd->ShowTransferProgress(path, sent, size);
@@ -133,8 +135,12 @@ void COmbrixtp2App::CreateDocumentAndFrame() {
     m_router.AddTarget(m_appTarget);
 
     m_pMainWnd->SetRecentFileTexts([this] { return RecentFileMenuTexts(); });
-    m_pMainWnd->SetLinkState([this] { return m_document->IsLinkOpen(); });
-    m_pMainWnd->SetOpenDevice([this] { return OpenDeviceName(); });
+    // The environment was checked before the program got here; it stays as it was for the run.
+    const std::string awaitedUsbDevice = ReadLinkEnvironment().usbDeviceId;
+    m_pMainWnd->SetLinkState([this, awaitedUsbDevice] {
+        return LinkPaneState{m_document->IsLinkOpen(), m_document->IsAccessDenied(),
+                             awaitedUsbDevice, OpenDeviceName()};
+    });
     m_pMainWnd->SetCloseQuery([this] { return m_docShell->SaveModified(); });
     m_keyFilter = std::make_unique<FrameKeyFilter>(
         *m_pMainWnd,
@@ -159,7 +165,7 @@ bool COmbrixtp2App::ProcessShellCommand(const ProgramOptions& options) {
     if (options.file) {
         // No new document here: the view's first tick opens the link. A file that cannot be
         // loaded ends the program.
-        const QString path = QString::fromStdString(*options.file);
+        const QString path = FileNameFromBytes(*options.file);
         m_docShell->SetDefaultTitle();
         if (m_docShell->OnOpenDocument(path) != OpenResult::Opened) {
             return false;

@@ -49,7 +49,7 @@ class COmbrixtp2App {
     void OnFileNew();
     // Open: asks for a file, then loads it as OpenDocumentFile does.
     void OnFileOpen();
-    // Print Setup: the page and printer options of the printer that printing uses.
+    // Print Setup: the choice of printer, and its page and printing options, that printing uses.
     void OnFilePrintSetup();
     // Recent file `index` (0 for the newest): loads it; an entry that cannot be loaded leaves
     // the list.

@@ -102,8 +102,11 @@ std::string UsageText() {
            "  --help          show this text and exit\n"
            "  --version       show the version and exit\n"
            "\n"
+           "No device at hand? Try --link sim: a simulated device that answers help.\n"
+           "\n"
            "Environment: KRDTL_LINK (sim or usb) as --link; KRDTL_USB_ID=vvvv:pppp picks\n"
-           "the USB device's ids; KRDTL_DEVICE as --device.\n";
+           "the USB device (default 1209:000d); KRDTL_DEVICE as --device. See man\n"
+           "krdtlusb.\n";
 }
 
 std::string VersionText() {

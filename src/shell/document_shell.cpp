@@ -2,8 +2,11 @@
 
 #include <QFileInfo>
 
+#include <unistd.h>
+
 #include "link/document.h"
 #include "resources/resource_ids.h"
+#include "shell/file_name.h"
 #include "shell/resource_text.h"
 #include "shell/shell_dialogs.h"
 #include "shell/terminal_file.h"
@@ -31,7 +34,7 @@ DocumentShell::DocumentShell(COmbrixtp2Doc& document, COmbrixtp2View& view, Shel
 
 QString DocumentShell::GetTitle() const {
     return m_strPathName.isEmpty() ? StringResource(AFX_IDS_UNTITLED)
-                                   : QFileInfo(m_strPathName).fileName();
+                                   : DisplayedFileName(QFileInfo(m_strPathName).fileName());
 }
 
 void DocumentShell::SetDefaultTitle() {
@@ -88,8 +91,7 @@ bool DocumentShell::OnSaveDocument(const QString& path) {
 }
 
 void DocumentShell::OnFileSave() {
-    const QFileInfo file(m_strPathName);
-    if (!m_strPathName.isEmpty() && file.exists() && file.isWritable()) {
+    if (!m_strPathName.isEmpty() && ::access(FileNameToBytes(m_strPathName).c_str(), W_OK) == 0) {
         DoSave(m_strPathName);
     } else {
         DoSave(std::nullopt);

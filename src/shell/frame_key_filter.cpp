@@ -4,6 +4,8 @@
 #include <QMenuBar>
 #include <QWidget>
 
+#include <string_view>
+
 #include "resources/accelerators.h"
 
 namespace {
@@ -23,6 +25,44 @@ std::optional<AccelKey> ToAccelKey(int key) {
     }
     if (key >= Qt::Key_A && key <= Qt::Key_Z) {
         return static_cast<AccelKey>(key);  // the letters carry their upper-case codes
+    }
+    return std::nullopt;
+}
+
+// The letter at the key's place on a US keyboard, by the X key code of that place; 0 for a
+// key that is no letter's.
+char LetterAtKeyCode(quint32 keyCode) {
+    struct Row {
+        quint32 firstCode;
+        std::string_view letters;
+    };
+    constexpr Row kRows[] = {{24, "QWERTYUIOP"}, {38, "ASDFGHJKL"}, {52, "ZXCVBNM"}};
+    for (const Row& row : kRows) {
+        if (keyCode >= row.firstCode && keyCode - row.firstCode < row.letters.size()) {
+            return row.letters[keyCode - row.firstCode];
+        }
+    }
+    return 0;
+}
+
+// The key as the table knows it. Letters are the layout's where it has Latin ones; on a
+// layout without (Cyrillic, Greek, ...) the key's virtual-key code is still a Latin letter, so
+// the physical key counts: its native virtual key when that is a Latin letter, else its place.
+std::optional<AccelKey> AccelKeyOf(const QKeyEvent& event) {
+    if (const auto key = ToAccelKey(event.key())) {
+        return key;
+    }
+    const bool otherLetter =
+        event.key() < Qt::Key_Escape && QChar::isLetter(static_cast<char32_t>(event.key()));
+    if (!otherLetter) {
+        return std::nullopt;  // punctuation stays what the layout makes it
+    }
+    const quint32 native = event.nativeVirtualKey();
+    if ((native >= 'A' && native <= 'Z') || (native >= 'a' && native <= 'z')) {
+        return ToAccelKey(Qt::Key_A + static_cast<int>((native & ~0x20U) - 'A'));
+    }
+    if (const char letter = LetterAtKeyCode(event.nativeScanCode())) {
+        return ToAccelKey(letter);
     }
     return std::nullopt;
 }
@@ -51,7 +91,7 @@ bool IsMenuKey(const QKeyEvent& event) {
 }  // namespace
 
 std::optional<unsigned> AcceleratorCommand(const QKeyEvent& event) {
-    const auto key = ToAccelKey(event.key());
+    const auto key = AccelKeyOf(event);
     const auto modifiers = ToAccelModifiers(event.modifiers());
     if (!key || !modifiers) {
         return std::nullopt;

@@ -4,10 +4,10 @@
 //
 // A key combination in the accelerator table becomes its command and goes no further: not to
 // the menu bar (Alt+O opens a file, although "T&ool" is underlined at O) and not to the
-// terminal. F10 alone opens the menu bar for the keyboard (the Tool menu, whose underlined
-// letter Alt+O takes, is reached that way). Every other key, Ctrl combinations included, goes
-// on as usual. Keys in other
-// windows (a dialog, an open menu) and in the menu bar's own keyboard mode are left alone.
+// terminal. F10 alone puts the menu bar in its keyboard mode (the Tool menu, whose underlined
+// letter Alt+O takes, is reached that way: F10, then O). Every other key, Ctrl combinations
+// included, goes on as usual. Keys in other windows (a dialog, an open menu) and in the menu bar's
+// own keyboard mode are left alone.
 
 #include <QObject>
 
@@ -19,6 +19,7 @@ class QWidget;
 
 // The command of the accelerator that `event` presses; none when the table has no entry for
 // its key and exact modifiers (Shift, Ctrl, Alt; a key with the Meta key held matches none).
+// A letter key matches by the physical key when the keyboard layout gives no Latin letter.
 std::optional<unsigned> AcceleratorCommand(const QKeyEvent& event);
 
 class FrameKeyFilter : public QObject {

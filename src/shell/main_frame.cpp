@@ -4,10 +4,13 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
+#include <QProxyStyle>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStyleOptionMenuItem>
 #include <QTimer>
 #include <QToolBar>
 
@@ -24,12 +27,58 @@ namespace {
 
 constexpr std::chrono::milliseconds kProgressPaintInterval{100};
 
-const QString kLinkOpenText = QStringLiteral("USB Open");
-const QString kLinkClosedText = QStringLiteral("USB Closed");
+// The link pane is at least as wide as its longest usual text, so that it seldom changes width.
+const QString kLinkPaneWidest = QStringLiteral("Waiting for USB 1209:000d");
 
 unsigned CommandOf(const QAction* action) {
     return action->data().toUInt();
 }
+
+// Menus highlight disabled items too, as the desktop's menus do, so that the pointer and the
+// arrow keys reach them and their prompts show; and the menu bar shows its highlighted title
+// while no menu is open (in its keyboard mode), which some styles draw only with a menu open.
+class MenuStyle : public QProxyStyle {
+  public:
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        if (element == CE_MenuBarItem && item != nullptr && (item->state & State_Selected)) {
+            QStyleOptionMenuItem highlighted(*item);
+            highlighted.state |= State_Sunken;
+            QProxyStyle::drawControl(element, &highlighted, painter, widget);
+            return;
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_Menu_AllowActiveAndDisabled) {
+            return 1;
+        }
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+// A popup menu that reports, after each event it has handled, which item it highlights: Qt
+// says so itself only for enabled items.
+class PromptingMenu : public QMenu {
+  public:
+    PromptingMenu(const QString& title, QWidget* parent, std::function<void(QMenu*)> onEvent)
+        : QMenu(title, parent), m_onEvent(std::move(onEvent)) {}
+
+  protected:
+    bool event(QEvent* event) override {
+        const bool handled = QMenu::event(event);
+        if (isVisible()) {
+            m_onEvent(this);
+        }
+        return handled;
+    }
+
+  private:
+    std::function<void(QMenu*)> m_onEvent;
+};
 
 // A sunken pane as wide as the longest of `texts`, so that it keeps its width whatever it
 // shows (an indicator pane is empty while its lock is off).
@@ -42,6 +91,13 @@ QLabel* MakeFixedPane(QWidget* parent, const QStringList& texts) {
         width = std::max(width, pane->fontMetrics().horizontalAdvance(text));
     }
     pane->setFixedWidth(width + 2 * pane->fontMetrics().averageCharWidth());
+    return pane;
+}
+
+// A sunken pane at least as wide as `widest`, wider when its text needs it.
+QLabel* MakeGrowingPane(QWidget* parent, const QString& widest) {
+    QLabel* pane = MakeFixedPane(parent, {widest});
+    pane->setMaximumWidth(QWIDGETSIZE_MAX);
     return pane;
 }
 
@@ -80,7 +136,10 @@ void CMainFrame::OnCreate(QWidget* view) {
 }
 
 void CMainFrame::SetDocumentTitle(const QString& documentTitle) {
-    setWindowTitle(documentTitle + ToQString(kCaptionSeparator) + ToQString(kFrameTitle));
+    QString caption = documentTitle + ToQString(kCaptionSeparator) + ToQString(kFrameTitle);
+    // Qt reads "[*]" in a title as the place of its modified marker and shows "[*][*]" as
+    // "[*]": a file's name is shown as it is.
+    setWindowTitle(caption.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]")));
 }
 
 void CMainFrame::ShowTransferProgress(const std::string& path, std::uint64_t sent,
@@ -112,9 +171,13 @@ void CMainFrame::OnIdleUpdate() {
 }
 
 void CMainFrame::OpenMenuBar() {
-    if (!m_popups.empty()) {
-        menuBar()->setActiveAction(m_popups.front()->menuAction());
-    }
+    // The bar enters its keyboard mode as when Alt is pressed and released on its own: the
+    // first title highlighted, no menu open, the keys the bar's until it is left.
+    QWidget* target = focusWidget() != nullptr ? focusWidget() : this;
+    QKeyEvent altPressed(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+    QCoreApplication::sendEvent(target, &altPressed);
+    QKeyEvent altReleased(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &altReleased);
 }
 
 void CMainFrame::UpdateLockPanes() {
@@ -181,8 +244,14 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
 }
 
 void CMainFrame::BuildMenus() {
+    m_menuStyle = new MenuStyle;
+    m_menuStyle->setParent(this);
+    menuBar()->setStyle(m_menuStyle);
     for (const PopupMenu& popup : kMainMenu) {
-        QMenu* menu = menuBar()->addMenu(ToQString(popup.title));
+        QMenu* menu = new PromptingMenu(ToQString(popup.title), this,
+                                        [this](QMenu* shown) { ShowPromptOf(shown); });
+        menu->setStyle(m_menuStyle);
+        menuBar()->addMenu(menu);
         m_popups.push_back(menu);
         bool afterRecentFiles = false;
         for (const MenuItem& item : popup.items) {
@@ -248,7 +317,7 @@ void CMainFrame::BuildStatusBar() {
         m_wndStatusBar->addPermanentWidget(pane);
         m_lockPanes.push_back(pane);
     }
-    m_linkPane = MakeFixedPane(m_wndStatusBar, {kLinkOpenText, kLinkClosedText});
+    m_linkPane = MakeGrowingPane(m_wndStatusBar, kLinkPaneWidest);
     m_wndStatusBar->addPermanentWidget(m_linkPane);
 }
 
@@ -299,6 +368,13 @@ void CMainFrame::RebuildRecentFiles() {
                               {m_recentFileActions.begin(), m_recentFileActions.end()});
 }
 
+void CMainFrame::ShowPromptOf(const QMenu* menu) {
+    const QAction* item = menu->activeAction();
+    const bool prompted = item != nullptr && !item->isSeparator() && item->menu() == nullptr;
+    SetMessage(prompted ? ToQString(PromptFor(CommandOf(item)))
+                        : StringResource(AFX_IDS_IDLEMESSAGE));
+}
+
 void CMainFrame::SetMessage(const QString& text) {
     if (m_messagePane != nullptr) {
         m_messagePane->setText(text);
@@ -317,21 +393,7 @@ void CMainFrame::CheckBarVisible(CommandState& state, const QWidget* bar) const 
 }
 
 void CMainFrame::UpdateLinkPane() {
-    if (!m_isLinkOpen) {
-        return;
-    }
-    QString text = kLinkClosedText;
-    if (m_isLinkOpen()) {
-        const std::string device = m_openDevice ? m_openDevice() : std::string();
-        text = device.empty()
-                   ? kLinkOpenText
-                   : kLinkOpenText + QStringLiteral(": ") + QString::fromStdString(device);
-    }
-    if (text != m_linkPane->text()) {
-        // The pane grows for a long device id and never shrinks, so the bar does not jitter.
-        const QFontMetrics metrics = m_linkPane->fontMetrics();
-        const int width = metrics.horizontalAdvance(text) + 2 * metrics.averageCharWidth();
-        m_linkPane->setFixedWidth(std::max(m_linkPane->width(), width));
-        m_linkPane->setText(text);
+    if (m_linkState) {
+        m_linkPane->setText(QString::fromStdString(LinkPaneText(m_linkState())));
     }
 }

@@ -6,6 +6,10 @@
 // to the router (view, document, frame, application), and their states come from the router's
 // update handlers, asked when a menu opens and whenever the event loop is about to wait. The
 // frame's own commands are the View menu's: showing and hiding the two bars.
+//
+// The status bar's message pane shows the prompt of the menu item that is highlighted, by the
+// pointer or the keys, whatever its state (grayed items are highlighted too), and "Ready" when
+// none is: over a separator, off the menu, once the menu closes.
 
 #include <QMainWindow>
 #include <QPointer>
@@ -19,9 +23,11 @@
 #include <vector>
 
 #include "platform/command_routing.h"
+#include "shell/link_pane.h"
 
 class QLabel;
 class QMenu;
+class QStyle;
 class QToolBar;
 
 class CMainFrame : public QMainWindow {
@@ -44,12 +50,9 @@ class CMainFrame : public QMainWindow {
     // Where the File menu finds its recent files each time it opens; none until set. Entry i
     // issues command ID_FILE_MRU_FILE1 + i; without entries the menu shows one grayed item.
     void SetRecentFileTexts(RecentFileTexts texts) { m_recentFileTexts = std::move(texts); }
-    // Where the link pane finds whether the link is open; the pane is empty until set.
-    void SetLinkState(std::function<bool()> isLinkOpen) { m_isLinkOpen = std::move(isLinkOpen); }
-    // Where the link pane finds the id of the device that is open, named after "USB Open"; asked
-    // whenever the panes are updated while the link is open, so it must be cheap.
-    void SetOpenDevice(std::function<std::string()> openDevice) {
-        m_openDevice = std::move(openDevice);
+    // Where the link pane finds the link's state; the pane is empty until set.
+    void SetLinkState(std::function<LinkPaneState()> linkState) {
+        m_linkState = std::move(linkState);
     }
     // Asked before the window closes; the window stays open when it answers false.
     void SetCloseQuery(std::function<bool()> canClose) { m_canClose = std::move(canClose); }
@@ -65,7 +68,9 @@ class CMainFrame : public QMainWindow {
     // Brings every item's state up to date from the update handlers: the toolbar's buttons,
     // the menus' items, the link pane. Runs by itself whenever the event loop is about to wait.
     void OnIdleUpdate();
-    // Opens the menu bar's first menu for the keyboard; the arrow keys go on from there.
+    // Puts the menu bar in its keyboard mode: the first title highlighted, no menu open; a
+    // title's underlined letter or Down opens its menu, the arrows move along the titles, Esc
+    // leaves.
     void OpenMenuBar();
     // Reads the lock keys' states into the indicator panes. Runs by itself when the window is
     // activated and when a lock key is released in it.
@@ -95,6 +100,7 @@ class CMainFrame : public QMainWindow {
     void UpdateAction(unsigned id, QAction* action) const;
     void UpdateMenu(QMenu* menu);
     void RebuildRecentFiles();
+    void ShowPromptOf(const QMenu* menu);
     void SetMessage(const QString& text);
     void OnToggleBar(QWidget* bar);
     void CheckBarVisible(CommandState& state, const QWidget* bar) const;
@@ -109,6 +115,7 @@ class CMainFrame : public QMainWindow {
     std::vector<QLabel*> m_lockPanes;  // KANA, CAP, NUM, SCRL
     QLabel* m_linkPane = nullptr;
 
+    QStyle* m_menuStyle = nullptr;  // owned by the frame
     std::vector<QMenu*> m_popups;
     std::map<unsigned, QAction*> m_actions;  // one per command, shared by menu and toolbar
     QMenu* m_fileMenu = nullptr;
@@ -117,8 +124,7 @@ class CMainFrame : public QMainWindow {
 
     QString m_recentFilePlaceholder;
     RecentFileTexts m_recentFileTexts;
-    std::function<bool()> m_isLinkOpen;
-    std::function<std::string()> m_openDevice;
+    std::function<LinkPaneState()> m_linkState;
     std::function<bool()> m_canClose;
 
     std::chrono::steady_clock::time_point m_lastProgressPaint{};

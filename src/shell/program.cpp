@@ -1,6 +1,7 @@
 #include "shell/program.h"
 
 #include <QApplication>
+#include <QWidget>
 
 #include <algorithm>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "link/link_environment.h"
 #include "shell/app.h"
 #include "shell/command_line.h"
 #include "shell/display_check.h"
@@ -25,12 +27,15 @@ std::vector<std::string> ArgumentsAfterProgram(int argc, char** argv) {
     return {argv + std::min(argc, 1), argv + argc};
 }
 
-std::vector<std::string> ArgumentsAfterProgram(const QStringList& arguments) {
-    std::vector<std::string> args;
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        args.push_back(arguments[i].toStdString());
+// A signal while the application starts can only come in through a start-up message box's
+// own event loop: it closes the box, as its OK would, and the start-up ends there. Once the
+// window runs, a signal ends the program as Exit does.
+void OnTerminationSignal(COmbrixtp2App& app, const bool& running) {
+    if (running) {
+        app.OnAppExit();
+    } else if (QWidget* box = QApplication::activeModalWidget()) {
+        box->close();
     }
-    return args;
 }
 
 // Prints --help or --version; returns the exit status, or none when the program is to run.
@@ -45,6 +50,12 @@ std::optional<int> AnswerEarly(ProgramOptions::Action action) {
         default:
             return std::nullopt;
     }
+}
+
+// A command line or an environment the program cannot run with: one line, status 2.
+int Refuse(const std::string& reason) {
+    std::fprintf(stderr, "krdtlusb: %s\n", reason.c_str());
+    return kExitUsage;
 }
 
 }  // namespace
@@ -62,10 +73,11 @@ int RunProgram(int argc, char** argv) {
 
     QApplication application(argc, argv);
     display.reset();  // Qt holds a connection of its own now
-    const ProgramOptions options = ParseCommandLine(ArgumentsAfterProgram(application.arguments()));
+    // Qt has taken its own options out of argv; the rest are taken as the bytes they are, so a
+    // file name that is not UTF-8 still names its file.
+    const ProgramOptions options = ParseCommandLine(ArgumentsAfterProgram(argc, argv));
     if (options.action == ProgramOptions::Action::Error) {
-        std::fprintf(stderr, "krdtlusb: %s\nTry 'krdtlusb --help'.\n", options.error.c_str());
-        return kExitUsage;
+        return Refuse(options.error);
     }
     if (const auto status = AnswerEarly(options.action)) {
         return *status;
@@ -74,15 +86,20 @@ int RunProgram(int argc, char** argv) {
         // Read by the link library when the first open attempt initialises it.
         setenv("KRDTL_LINK", options.link->c_str(), 1);
     }
+    if (const LinkEnvironment link = ReadLinkEnvironment(); !link.error.empty()) {
+        return Refuse(link.error);
+    }
     if (options.device) {
         setenv("KRDTL_DEVICE", options.device->c_str(), 1);
     }
 
     QtShellDialogs dialogs;
     COmbrixtp2App app(dialogs);
+    bool running = false;
+    terminationSignals.Watch([&app, &running] { OnTerminationSignal(app, running); });
     if (!app.InitInstance(options)) {
         return kExitFailure;
     }
-    terminationSignals.Watch([&app] { app.OnAppExit(); });
+    running = true;
     return application.exec();
 }

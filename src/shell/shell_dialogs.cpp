@@ -1,9 +1,13 @@
 #include "shell/shell_dialogs.h"
 
+#include <QCoreApplication>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QMessageBox>
-#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPushButton>
 
+#include "resources/resource_ids.h"
 #include "shell/about_dialog.h"
 #include "shell/resource_text.h"
 
@@ -35,7 +39,16 @@ void QtShellDialogs::ShowAbout(QWidget* parent) {
     dialog.exec();
 }
 
+// The print dialog as a setup: the printer, its properties and page, and printing to a file,
+// but no page range, since nothing is printed from here. Its button says OK, not Print.
 void QtShellDialogs::ShowPrintSetup(QWidget* parent, QPrinter& printer) {
-    QPageSetupDialog dialog(&printer, parent);
+    QPrintDialog dialog(&printer, parent);
+    dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
+    dialog.setWindowTitle(StringResource(ID_FILE_PRINT_SETUP).section(u'\n', 1));
+    if (auto* buttons = dialog.findChild<QDialogButtonBox*>()) {
+        if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok)) {
+            ok->setText(QCoreApplication::translate("QPlatformTheme", "OK"));
+        }
+    }
     dialog.exec();
 }

@@ -22,7 +22,8 @@ class ShellDialogs {
     virtual void ShowMessage(QWidget* parent, const QString& text) = 0;
     // The About box, modal.
     virtual void ShowAbout(QWidget* parent) = 0;
-    // The page and printer options of `printer`, modal; a cancelled dialog leaves it as it was.
+    // The choice of printer, with its printing and page options, kept in `printer` for the print
+    // commands; modal. A cancelled dialog leaves `printer` as it was.
     virtual void ShowPrintSetup(QWidget* parent, QPrinter& printer) = 0;
 };
 

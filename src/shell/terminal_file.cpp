@@ -1,48 +1,48 @@
 #include "shell/terminal_file.h"
 
-#include <QFile>
-#include <QSaveFile>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/whole_file.h"
+#include "shell/file_name.h"
+
+namespace {
+
+// Why a file could not be read or written, for a message.
+QString Reason(int error) {
+    switch (error) {
+        case 0:
+            return QStringLiteral("the file ended early");
+        case ENODEV:  // a FIFO, a device, a socket
+            return QStringLiteral("not a regular file");
+        default:
+            return QString::fromLocal8Bit(std::strerror(error));
+    }
+}
+
+}  // namespace
 
 LoadResult LoadTerminalFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return {LoadStatus::CannotOpen, {}, file.errorString()};
+    WholeFileRead read = LoadWholeFile(FileNameToBytes(path), kMaxTerminalFileSize);
+    switch (read.status) {
+        case WholeFileRead::Status::Read:
+            if (read.bytes.empty()) {
+                return {LoadStatus::Empty, {}, {}};
+            }
+            return {LoadStatus::Loaded, std::move(read.bytes), {}};
+        case WholeFileRead::Status::TooLarge:
+            return {LoadStatus::TooLarge, {}, {}};
+        case WholeFileRead::Status::ReadFailed:
+            return {LoadStatus::ReadFailed, {}, Reason(read.error)};
+        case WholeFileRead::Status::CannotOpen:
+            break;
     }
-    const qint64 size = file.size();
-    if (size > kMaxTerminalFileSize) {
-        return {LoadStatus::TooLarge, {}, {}};
-    }
-    if (size == 0) {
-        return {LoadStatus::Empty, {}, {}};
-    }
-    std::string text(static_cast<std::size_t>(size), '\0');
-    qint64 total = 0;
-    while (total < size) {
-        const qint64 count = file.read(text.data() + total, size - total);
-        if (count <= 0) {
-            const QString reason =
-                count < 0 ? file.errorString() : QStringLiteral("the file ended early");
-            return {LoadStatus::ReadFailed, {}, reason};
-        }
-        total += count;
-    }
-    return {LoadStatus::Loaded, std::move(text), {}};
+    return {LoadStatus::CannotOpen, {}, Reason(read.error)};
 }
 
 StoreResult StoreTerminalFile(const QString& path, const std::string& text) {
-    QSaveFile file(path);
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return {false, file.errorString()};
-    }
-    if (file.write(text.data(), static_cast<qint64>(text.size())) !=
-        static_cast<qint64>(text.size())) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return {false, reason};
-    }
-    if (!file.commit()) {
-        return {false, file.errorString()};
+    if (!ReplaceWholeFile(FileNameToBytes(path), text)) {
+        return {false, Reason(errno)};
     }
     return {true, {}};
 }

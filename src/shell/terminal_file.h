@@ -24,7 +24,8 @@ struct LoadResult {
     QString error;
 };
 
-// Reads the file at `path` whole.
+// Reads the file at `path` (see file_name.h) whole. Only a regular file is loaded; opening
+// never waits, not even for a FIFO's writer.
 LoadResult LoadTerminalFile(const QString& path);
 
 struct StoreResult {
@@ -32,9 +33,9 @@ struct StoreResult {
     QString error;  // why it failed
 };
 
-// Writes `text` to the file at `path`, created or replaced. The file is replaced whole: the
-// text goes to a new file beside it that then takes its name, so a failed write leaves an
-// existing file as it was and no partial file behind. The new file keeps an existing file's
-// permissions, and a symbolic link is written through. Where the directory cannot take a new
-// file, the file is written in place.
+// Writes `text` to the file at `path` (see file_name.h), created or replaced whole by
+// ReplaceWholeFile: a failed write, flush or commit (a full disk, say) leaves an existing file
+// exactly as it was and no partial file behind; a file the user may not write is not written.
+// The file keeps its permissions, a symbolic link is written through and a hard link keeps its
+// tie.
 StoreResult StoreTerminalFile(const QString& path, const std::string& text);

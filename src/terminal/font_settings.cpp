@@ -67,7 +67,7 @@ std::unique_ptr<Font> LoadFontSettings(FontFactory& fonts, const std::string& se
     char faceName[64];
     GetPrivateProfileString(kSection, "FaceName", kDefaultFaceName, faceName, sizeof faceName,
                             settingsPath);
-    const int pointSize = ReadInt("Size", kDefaultPointSize, settingsPath);
+    const int pointSize = FontSizeSetting(settingsPath);
 
     // The point font contributes its face name; should it fail, its record serves the same.
     LogFont record = PointFontRecord(faceName, pointSize, fonts.ScreenDpiY());
@@ -76,6 +76,10 @@ std::unique_ptr<Font> LoadFontSettings(FontFactory& fonts, const std::string& se
     }
     ReadFields(record, settingsPath);
     return fonts.CreateFontIndirect(record);
+}
+
+int FontSizeSetting(const std::string& settingsPath) {
+    return ReadInt("Size", kDefaultPointSize, settingsPath);
 }
 
 bool WriteFontSettings(const LogFont& record, int pointSize, const std::string& settingsPath) {

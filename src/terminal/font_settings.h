@@ -22,6 +22,10 @@ std::string SettingsFilePath();
 // Returns the font, or null when it cannot be made. The file is only read, never created.
 std::unique_ptr<Font> LoadFontSettings(FontFactory& fonts, const std::string& settingsPath);
 
+// The point size "Size" of the settings file at `settingsPath`, in tenths of a point (90 when
+// the key or the file is missing).
+int FontSizeSetting(const std::string& settingsPath);
+
 // Writes the fifteen keys of a confirmed font to section "Font" of the settings file at
 // `settingsPath`: "Size" (`pointSize`, tenths of a point), then the record's fields in the
 // record's order as signed decimal numbers (the 8-bit fields as 0 to 255), and "FaceName"

@@ -59,6 +59,10 @@ void COmbrixtp2View::OnTimer([[maybe_unused]] unsigned nIDEvent) {
     }
 }
 
+bool COmbrixtp2View::CanTimerRest([[maybe_unused]] unsigned nIDEvent) const {
+    return m_pDocument != nullptr && m_pDocument->IsLinkOpen();
+}
+
 void COmbrixtp2View::SetWindowText(std::string text) {
     m_edit.SetWindowText(std::move(text));
     Invalidate();
@@ -90,7 +94,10 @@ void COmbrixtp2View::OnToolFont() {
     m_font = fonts.CreateFontIndirect(choice->record);
     m_host->SetFont(m_font.get());
     if (m_font) {
-        WriteFontSettings(choice->record, choice->pointSize, m_settingsPath);
+        const bool unchanged = current && choice->record == *current;
+        WriteFontSettings(choice->record,
+                          unchanged ? FontSizeSetting(m_settingsPath) : choice->pointSize,
+                          m_settingsPath);
     }
 }
 
@@ -225,7 +232,7 @@ void COmbrixtp2View::HandleKeyDown(const KeyEvent& key) {
     if (key.alt) {
         return;
     }
-    OnKeyDown(key.nChar, key.nRepCnt, key.nFlags);
+    KeyDown(key.nChar, KeyState{key.shift, key.control});
     ProcessChars(key.chars);
     Invalidate();
 }
@@ -237,7 +244,7 @@ void COmbrixtp2View::ProcessChars(std::string_view chars) {
         if (chars[i] == '\b') {
             EraseCharacterBeforeCaret();
         } else if (length == 1) {
-            m_edit.ProcessChar(chars[i]);
+            CarryOut(m_edit.ProcessChar(chars[i]));
         } else {
             const Selection sel = m_edit.GetSel();
             const long long kept = m_edit.GetWindowTextLength() - (sel.end - sel.start);
@@ -271,12 +278,33 @@ void COmbrixtp2View::HandleKeyUp(const KeyEvent& key) {
 
 void COmbrixtp2View::OnKeyDown(unsigned nChar, [[maybe_unused]] unsigned nRepCnt,
                                [[maybe_unused]] unsigned nFlags) {
+    KeyDown(nChar, KeyState{});
+}
+
+// The key-down handler with the modifier keys the control's own handling sees.
+void COmbrixtp2View::KeyDown(unsigned nChar, KeyState keys) {
     if (nChar == VK_RETURN) {
         SendTypedLine();
     } else {
         StartLineAtEnd();
     }
-    ProcessKeyDown(nChar);
+    ProcessKeyDown(nChar, keys);
+}
+
+void COmbrixtp2View::CarryOut(ClipboardRequest request) {
+    switch (request) {
+        case ClipboardRequest::Copy:
+            OnEditCopy();
+            break;
+        case ClipboardRequest::Cut:
+            OnEditCut();
+            break;
+        case ClipboardRequest::Paste:
+            OnEditPaste();
+            break;
+        case ClipboardRequest::None:
+            break;
+    }
 }
 
 void COmbrixtp2View::OnKeyUp(unsigned nChar, [[maybe_unused]] unsigned nRepCnt,
@@ -308,18 +336,16 @@ void COmbrixtp2View::StartLineAtEnd() {
 }
 
 // The control's own handling of a key, then the caret moved off the inside of a character:
-// Right to the character's end, every other key to its start.
-void COmbrixtp2View::ProcessKeyDown(unsigned nChar) {
-    m_edit.ProcessKeyDown(nChar);
-    const Selection sel = m_edit.GetSel();
-    if (sel.start != sel.end) {
-        return;
-    }
+// Right to the character's end, every other key to its start. Then its clipboard request.
+void COmbrixtp2View::ProcessKeyDown(unsigned nChar, KeyState keys) {
+    const ClipboardRequest request = m_edit.ProcessKeyDown(nChar, keys);
     const std::string& text = m_edit.GetWindowText();
-    const auto caret = static_cast<std::size_t>(sel.start);
-    const std::size_t snapped =
-        nChar == VK_RIGHT ? CharacterEnd(text, caret) : CharacterStart(text, caret);
-    m_edit.SetSel(static_cast<int>(snapped), static_cast<int>(snapped));
+    const int anchor = m_edit.GetAnchor();
+    const auto caret = static_cast<std::size_t>(m_edit.GetCaret());
+    const auto snapped = static_cast<int>(nChar == VK_RIGHT ? CharacterEnd(text, caret)
+                                                            : CharacterStart(text, caret));
+    m_edit.SetSel(anchor == static_cast<int>(caret) ? snapped : anchor, snapped);
+    CarryOut(request);
 }
 
 // Trims the front of the terminal text when `text` would pass the limit, and returns the part

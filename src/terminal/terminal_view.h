@@ -45,7 +45,9 @@ struct KeyEvent {
     // "\r" for Enter, "\b" for Backspace, "\t" for Tab; none for keys without a character
     // (Shift, Ctrl, the arrows, Delete).
     std::string chars;
-    bool alt = false;  // pressed together with Alt: a system key, which the view does not handle
+    bool alt = false;    // pressed together with Alt: a system key, which the view does not handle
+    bool shift = false;  // Shift held
+    bool control = false;  // Ctrl held
     unsigned nRepCnt = 1;
     unsigned nFlags = 0;
 };
@@ -102,6 +104,9 @@ class COmbrixtp2View : public TerminalOutput {
 
     // Every tick, whatever the id: the document opens the link unless it is open.
     void OnTimer(unsigned nIDEvent);
+    // Whether a tick of timer `nIDEvent` would do nothing now: the link is open. The host may
+    // leave such ticks out (ViewHost::SetTimer).
+    bool CanTimerRest(unsigned nIDEvent) const;
 
     // Replaces the whole text, without regard to the limit (new document, document loaded):
     // the modified flag clear, nothing to undo, the caret at 0. The input start stays.
@@ -112,7 +117,9 @@ class COmbrixtp2View : public TerminalOutput {
     // The Font command: the font dialog starts on the terminal's font (the default font when
     // it has none). Cancelled: nothing changes. Confirmed: the old font goes, the chosen one
     // is made and shown, and the fifteen keys are written to the settings file. When the font
-    // cannot be made the terminal shows the default font and nothing is written.
+    // cannot be made the terminal shows the default font and nothing is written. A confirmed
+    // font that is the terminal's own (OK without a change) writes every key as it was, "Size"
+    // included.
     void OnToolFont();
 
     // The terminal's font; null before the first initial update or when none could be made.
@@ -184,7 +191,13 @@ class COmbrixtp2View : public TerminalOutput {
     // length if it lay beyond it) to the end through the line sender, whatever the caret, then
     // clears the modified flag. Any other key, Shift and Ctrl alone included: puts the caret at
     // the end (a selection collapses, nothing is deleted) and, when no line is under way, starts
-    // one there (input start at the end, modified flag set). Then the control handles the key.
+    // one there (input start at the end, modified flag set). Then the control handles the key
+    // (EditControl::ProcessKeyDown) with the Shift and Ctrl of the KeyEvent that HandleKeyDown
+    // was given (neither when this is called directly). So a navigation key moves
+    // (or, with Shift, selects) from the end for that one key, and a clipboard key finds the
+    // selection collapsed at the end: Ctrl+C and Ctrl+Insert copy nothing, Ctrl+X cuts
+    // nothing, Ctrl+V pastes at the end. The clipboard requests of keys and characters are
+    // carried out as the Edit commands are.
     void OnKeyDown(unsigned nChar, unsigned nRepCnt, unsigned nFlags);
     // Key-up handler: the release of Enter ends the line (the modified flag is cleared).
     void OnKeyUp(unsigned nChar, unsigned nRepCnt, unsigned nFlags);
@@ -203,8 +216,10 @@ class COmbrixtp2View : public TerminalOutput {
     std::string_view MakeRoomFor(std::string_view text);
     void SendTypedLine();
     void StartLineAtEnd();
-    void ProcessKeyDown(unsigned nChar);
+    void KeyDown(unsigned nChar, KeyState keys);
+    void ProcessKeyDown(unsigned nChar, KeyState keys);
     void ProcessChars(std::string_view chars);
+    void CarryOut(ClipboardRequest request);
     void EraseCharacterBeforeCaret();
     void LoadFont();
     void TransferFile(const std::string& path);

@@ -26,7 +26,8 @@ class TerminalDialogs {
     // that it may be replaced. Returns its full path.
     virtual std::optional<std::string> ChooseReceiveFile() = 0;
     // Asks for a screen font, starting from `initial` (the platform's default font when null),
-    // with underline and strike-out offered.
+    // style included, with underline and strike-out offered. OK without a change returns
+    // `initial` itself.
     virtual std::optional<FontChoice> ChooseFont(const LogFont* initial) = 0;
 };
 
@@ -39,7 +40,10 @@ class ViewHost {
     virtual void Invalidate() = 0;
 
     // Starts timer `id` with a period of `elapseMs` milliseconds; each tick calls the view's
-    // OnTimer(id). Starting an id that is running replaces that timer.
+    // OnTimer(id). Starting an id that is running replaces that timer. While the view's
+    // CanTimerRest(id) holds, the host may leave the ticks out, so that an idle window does not
+    // wake for nothing; it asks again whenever it has handled its events, and the ticks it
+    // delivers keep the timer's beat (whole periods from the start).
     virtual void SetTimer(unsigned id, unsigned elapseMs) = 0;
 
     // Makes the window accept drags: they reach the view's drop operations from now on.

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -50,7 +51,6 @@ class Receiver {
         return texts_;
     }
     int lastResult() const { return lastResult_; }
-    long idleReturns() const { return idleReturns_; }
 
   private:
     void Run() {
@@ -58,7 +58,6 @@ class Receiver {
         int result = 0;
         while ((result = cxRcv(0, CX_MAX_FRAME, buffer.data())) >= 0) {
             if (result == 0) {
-                ++idleReturns_;
                 continue;
             }
             const Bytes frame(buffer.begin(), buffer.begin() + result);
@@ -68,7 +67,6 @@ class Receiver {
     }
 
     std::vector<std::string> texts_;
-    std::atomic<long> idleReturns_{0};
     int lastResult_ = 0;
     std::thread thread_;
 };
@@ -93,7 +91,7 @@ TEST_F(SimThreads, SendLoopWhileAnotherThreadReceives) {
 
 TEST_F(SimThreads, CloseEndsAWaitingReceiver) {
     Receiver receiver;
-    ASSERT_TRUE(WaitUntil([&] { return receiver.idleReturns() >= 2; }));
+    ASSERT_TRUE(WaitUntil([] { return sim::ReadCounters().receiversInside == 1; }));
     cxClose(0);
     EXPECT_TRUE(receiver.Join().empty());
     EXPECT_LT(receiver.lastResult(), 0);
@@ -101,7 +99,7 @@ TEST_F(SimThreads, CloseEndsAWaitingReceiver) {
 
 TEST_F(SimThreads, ReopenEndsTheReceiverOfTheEarlierOpen) {
     Receiver receiver;
-    ASSERT_TRUE(WaitUntil([&] { return receiver.idleReturns() >= 1; }));
+    ASSERT_TRUE(WaitUntil([] { return sim::ReadCounters().receiversInside == 1; }));
     ASSERT_EQ(cxOpen(0), 0);
     receiver.Join();
     EXPECT_LT(receiver.lastResult(), 0);
@@ -112,6 +110,63 @@ TEST_F(SimThreads, UnplugCommandEndsAWaitingReceiver) {
     ASSERT_EQ(SendLine("unplug 50"), 14);
     receiver.Join();
     EXPECT_LT(receiver.lastResult(), 0);
+}
+
+// An idle receive sleeps until something concerns it: a frame from the device, a change of the
+// link, a send that failed with a negative result (its sender may give the link up without a
+// close), or else the end of its 2 s bound. Nothing else wakes it.
+TEST_F(SimThreads, AnIdleReceiveEndsOnlyOnAnEventOrAtItsBound) {
+    using Clock = std::chrono::steady_clock;
+    struct Case {
+        const char* what;
+        std::function<void()> event;  // done while the receiver waits
+        std::function<bool(int)> resultIsRight;
+        milliseconds shortest;  // from the start of the receive
+        milliseconds longest;   // from the event
+    };
+    const auto frame = [](int result) { return result > 0; };
+    const auto nothing = [](int result) { return result == 0; };
+    const auto lost = [](int result) { return result < 0; };
+    const Case cases[] = {
+        {"nothing happens", [] {}, nothing, milliseconds(2000), milliseconds(2500)},
+        {"the device sends a frame", [] { SendLine("hello"); }, frame, {}, milliseconds(500)},
+        {"a send fails with a negative result",
+         [] {
+             sim::FailNextSends(1, -1);
+             SendLine("lost");
+         },
+         nothing,
+         {},
+         milliseconds(500)},
+        {"a short send",
+         [] {
+             sim::FailNextSends(1, 2);
+             SendLine("short");
+         },
+         nothing, milliseconds(2000), milliseconds(2500)},
+        {"the link is closed", [] { cxClose(0); }, lost, {}, milliseconds(500)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::atomic<int> result{0};
+        Clock::time_point started;
+        Clock::time_point ended;
+        std::thread receiver([&] {
+            std::vector<std::uint8_t> buffer(CX_MAX_FRAME);
+            started = Clock::now();
+            result = cxRcv(0, CX_MAX_FRAME, buffer.data());
+            ended = Clock::now();
+        });
+        ASSERT_TRUE(WaitUntil([] { return sim::ReadCounters().receiversInside == 1; }));
+        const auto eventAt = Clock::now();
+        c.event();
+        receiver.join();
+        EXPECT_TRUE(c.resultIsRight(result.load())) << result.load();
+        EXPECT_GE(ended - started, c.shortest);
+        EXPECT_LT(ended - eventAt, c.longest);
+        sim::Reset();
+        OpenSimLink();
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 namespace {
 
+using corvexusb::FormatUsbDeviceId;
 using corvexusb::kDefaultUsbDeviceId;
 using corvexusb::ParseUsbDeviceId;
 using corvexusb::UsbDeviceId;
@@ -38,6 +39,13 @@ TEST(UsbDeviceId, ParsesTwoHexNumbersOfUpToFourDigits) {
     for (const Case& c : cases) {
         EXPECT_EQ(ParseUsbDeviceId(c.text), c.id) << '"' << c.text << '"';
     }
+}
+
+TEST(UsbDeviceId, IsWrittenAsLsusbShowsIt) {
+    EXPECT_EQ(FormatUsbDeviceId(kDefaultUsbDeviceId), "1209:000d");
+    EXPECT_EQ(FormatUsbDeviceId(UsbDeviceId{0xABCD, 0x0001}), "abcd:0001");
+    EXPECT_EQ(ParseUsbDeviceId(FormatUsbDeviceId(UsbDeviceId{0xFFFF, 0})),
+              (UsbDeviceId{0xFFFF, 0}));
 }
 
 TEST(UsbDeviceId, EnvironmentUnsetOrEmptyMeansTheDefaultAndNonsenseMeansNone) {

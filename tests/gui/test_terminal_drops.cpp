@@ -36,15 +36,16 @@ class Drag {
         QApplication::sendEvent(m_viewport, &event);
         return {event.isAccepted(), event.dropAction()};
     }
-    // Returns whether the drop was taken; a drag the terminal refused is never dropped on it.
-    bool Drop(Qt::KeyboardModifiers keys = {}) {
+    // Returns whether the drop was taken, and the action the source hears of; a drag the
+    // terminal refused is never dropped on it.
+    std::pair<bool, Qt::DropAction> Drop(Qt::KeyboardModifiers keys = {}) {
         if (!m_accepted) {
-            return false;
+            return {false, Qt::IgnoreAction};
         }
         m_accepted = false;
         QDropEvent event(QPointF(Point()), m_allowed, m_data, Qt::LeftButton, keys);
         QApplication::sendEvent(m_viewport, &event);
-        return event.isAccepted();
+        return {event.isAccepted(), event.dropAction()};
     }
 
   private:
@@ -86,7 +87,7 @@ TEST_F(TerminalWindowTest, ThreeDroppedFilesAreEchoedAndSentInTheListsOrder) {
 
     EXPECT_TRUE(drag.Enter().first);
     EXPECT_TRUE(drag.Move().first);
-    EXPECT_TRUE(drag.Drop());
+    EXPECT_TRUE(drag.Drop().first);
 
     EXPECT_TRUE(Text().ends_with("> " + paths[0] + "\r\n" + paths[1] + "\r\n" + paths[2] + "\r\n"));
     EXPECT_EQ(DataFramePayloads(), "first|second|third|");
@@ -116,7 +117,42 @@ TEST_F(TerminalWindowTest, ADragShowsTheEffectTheKeysAskFor) {
               std::make_pair(true, Qt::CopyAction));
 }
 
-TEST_F(TerminalWindowTest, AnythingButLocalFilesIsRefused) {
+// A source that completes a move deletes its original: a taken drop must never report one,
+// whatever the keys showed while dragging.
+TEST_F(TerminalWindowTest, ATakenDropReportsACopyWhateverTheKeys) {
+    const std::string path = WriteFile("kept.txt", "kept");
+    const std::unique_ptr<QMimeData> data(FileList({path}));
+    struct Case {
+        Qt::DropActions allowed;
+        Qt::KeyboardModifiers keys;
+        Qt::DropAction shown;     // while dragging
+        Qt::DropAction reported;  // when the drop completes
+    };
+    const Qt::DropActions all = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+    const Case cases[] = {
+        {all, Qt::ShiftModifier, Qt::MoveAction, Qt::CopyAction},
+        {all, {}, Qt::CopyAction, Qt::CopyAction},
+        {all, Qt::ControlModifier | Qt::ShiftModifier, Qt::LinkAction, Qt::CopyAction},
+        // A source that offers only a move hears of no action at all.
+        {Qt::MoveAction, Qt::ShiftModifier, Qt::MoveAction, Qt::IgnoreAction},
+        {Qt::MoveAction, {}, Qt::MoveAction, Qt::IgnoreAction},
+    };
+    std::string sent;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "allowed " << c.allowed.toInt() << ", keys " << c.keys.toInt());
+        Drag drag(window->viewport(), data.get(), c.allowed);
+        EXPECT_EQ(drag.Enter(c.keys), std::make_pair(true, c.shown));
+        EXPECT_EQ(drag.Move(c.keys), std::make_pair(true, c.shown));
+        EXPECT_EQ(drag.Drop(c.keys), std::make_pair(true, c.reported));
+        sent += "kept|";
+    }
+    EXPECT_EQ(DataFramePayloads(), sent);
+}
+
+// Whatever is dragged shows the effect of the keys; only the drop of anything but local files
+// is refused.
+TEST_F(TerminalWindowTest, AnythingButLocalFilesShowsTheKeysEffectAndIsRefusedAtTheDrop) {
     view.AppendOutput("> ");
     auto* text = new QMimeData;
     text->setText("just text");
@@ -124,11 +160,14 @@ TEST_F(TerminalWindowTest, AnythingButLocalFilesIsRefused) {
     remote->setUrls({QUrl::fromLocalFile("/tmp/a"), QUrl("https://example.org/b")});
     const std::unique_ptr<QMimeData> texts(text);
     const std::unique_ptr<QMimeData> remotes(remote);
+    const Qt::DropActions all = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
     for (QMimeData* data : {text, remote}) {
-        Drag drag(window->viewport(), data, Qt::CopyAction);
-        EXPECT_FALSE(drag.Enter().first);
-        EXPECT_FALSE(drag.Move().first);
-        EXPECT_FALSE(drag.Drop());
+        Drag drag(window->viewport(), data, all);
+        EXPECT_EQ(drag.Enter(), std::make_pair(true, Qt::CopyAction));
+        EXPECT_EQ(drag.Move(Qt::ShiftModifier), std::make_pair(true, Qt::MoveAction));
+        EXPECT_EQ(drag.Move(Qt::ControlModifier | Qt::ShiftModifier),
+                  std::make_pair(true, Qt::LinkAction));
+        EXPECT_FALSE(drag.Drop().first);
     }
     EXPECT_TRUE(Text().ends_with("> "));
     EXPECT_EQ(DataFramePayloads(), "");
@@ -140,7 +179,7 @@ TEST_F(TerminalWindowTest, NothingIsAcceptedBeforeTheDropTargetIsRegistered) {
     const std::unique_ptr<QMimeData> data(FileList({"/tmp/a"}));
     Drag drag(unregistered.viewport(), data.get(), Qt::CopyAction);
     EXPECT_FALSE(drag.Enter().first);
-    EXPECT_FALSE(drag.Drop());
+    EXPECT_FALSE(drag.Drop().first);
     EXPECT_EQ(fresh.GetEditCtrl().GetWindowText(), "");
 }
 

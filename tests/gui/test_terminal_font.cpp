@@ -1,12 +1,17 @@
 // Font records as Qt fonts and back, and the terminal font as the window shows it.
 #include <QFontDatabase>
+#include <QFontDialog>
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QTimer>
 
 #include <functional>
+#include <utility>
 
 #include "gui/terminal_window_fixture.h"
+#include "platform/private_profile.h"
 #include "terminal/qt/qt_font.h"
+#include "terminal/qt/qt_terminal_dialogs.h"
 
 namespace {
 
@@ -117,6 +122,131 @@ TEST_F(TerminalWindowTest, TheWindowShowsTheFontOfTheSettingsFileFromTheInitialU
     dialogs->fonts.push_back(FontChoice{chosen, 225});
     view.OnToolFont();
     EXPECT_EQ(QFontInfo(window->TerminalFont()).pixelSize(), 30);
+}
+
+// The Font command with Qt's own font dialog, which the test answers with OK once it shows,
+// after `change` (if any) has chosen something in it.
+class RealFontDialogTest : public TerminalWindowTest {
+  protected:
+    void ChooseFontWithOk(std::function<void(QFontDialog&)> change = {}) {
+        window->SetDialogs(std::make_unique<QtTerminalDialogs>(window));
+        QTimer answer;
+        answer.setInterval(10);
+        QObject::connect(&answer, &QTimer::timeout, [&answer, &change] {
+            if (auto* dialog = qobject_cast<QFontDialog*>(QApplication::activeModalWidget())) {
+                answer.stop();
+                if (change) {
+                    change(*dialog);
+                }
+                dialog->accept();
+            }
+        });
+        answer.start();
+        view.OnToolFont();
+        Settle();
+    }
+
+    // The fifteen keys' values as the font load reads them, defaults for missing keys.
+    std::vector<std::string> FontKeys() const {
+        const std::string path = view.GetSettingsPath();
+        const std::pair<const char*, int> numbers[] = {
+            {"Size", 90},       {"Height", 0},          {"Width", 0},        {"Escapement", 0},
+            {"Orientation", 0}, {"Weight", 400},        {"Italic", 0},       {"Underline", 0},
+            {"StrikeOut", 0},   {"CharSet", 0},         {"OutPrecision", 1}, {"ClipPrecision", 2},
+            {"Quality", 1},     {"PitchAndFamily", 49},
+        };
+        std::vector<std::string> values;
+        for (const auto& [key, fallback] : numbers) {
+            values.push_back(
+                key + ("=" + std::to_string(GetPrivateProfileInt("Font", key, fallback, path))));
+        }
+        char face[64];
+        GetPrivateProfileString("Font", "FaceName", "FixedSys", face, sizeof face, path);
+        values.push_back(std::string("FaceName=") + face);
+        return values;
+    }
+};
+
+TEST_F(RealFontDialogTest, OkWithoutAChangeKeepsTheFontItsStyleAndEveryKeysValue) {
+    struct Case {
+        const char* what;
+        const char* ini;  // null: no settings file
+        bool italic;
+    };
+    const Case cases[] = {
+        {"no settings file: the defaults", nullptr, false},
+        {"a regular face whose first style is oblique",
+         "[Font]\nSize=120\nHeight=-16\nFaceName=DejaVu Sans Mono\n", false},
+        {"a bold face", "[Font]\nHeight=-13\nWeight=700\nFaceName=DejaVu Sans Mono\n", false},
+        {"an italic face stays italic", "[Font]\nItalic=1\nFaceName=DejaVu Sans Mono\n", true},
+        {"a proportional face at a height of no whole point size",
+         "[Font]\nHeight=-13\nPitchAndFamily=34\nFaceName=DejaVu Sans\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(view.GetSettingsPath());
+        if (c.ini != nullptr) {
+            WriteFile("KrdtlUsb.ini", c.ini);
+        }
+        view.OnInitialUpdate();
+        Settle();
+        const std::vector<std::string> before = FontKeys();
+        const QFontInfo shownBefore(window->TerminalFont());
+
+        ChooseFontWithOk();
+
+        const QFontInfo shown(window->TerminalFont());
+        EXPECT_EQ(shown.italic(), c.italic);
+        EXPECT_EQ(shown.styleName(), shownBefore.styleName());
+        EXPECT_EQ(shown.family(), shownBefore.family());
+        EXPECT_EQ(shown.pixelSize(), shownBefore.pixelSize());
+        EXPECT_EQ(FontKeys(), before);
+    }
+}
+
+TEST_F(RealFontDialogTest, AFontChosenInTheDialogIsShownAndWritten) {
+    ChooseFontWithOk([](QFontDialog& dialog) {
+        QFont larger("DejaVu Sans Mono", 14);
+        larger.setStyleName("Bold");
+        dialog.setCurrentFont(larger);
+    });
+    const QFontInfo shown(window->TerminalFont());
+    EXPECT_EQ(shown.family(), "DejaVu Sans Mono");
+    EXPECT_TRUE(shown.bold());
+    EXPECT_FALSE(shown.italic());
+    EXPECT_EQ(shown.pixelSize(), 19);
+    const std::vector<std::string> keys = FontKeys();
+    EXPECT_EQ(keys[0], "Size=140");
+    EXPECT_EQ(keys[1], "Height=-19");
+    EXPECT_EQ(keys[5], "Weight=700");
+    EXPECT_EQ(keys[6], "Italic=0");
+    EXPECT_EQ(keys[14], "FaceName=DejaVu Sans Mono");
+}
+
+TEST_F(TerminalWindowTest, AfterAFontChangeTheCaretAndTheEndOfTheTextStayInView) {
+    std::string output;
+    for (int i = 0; i < 300; ++i) {
+        output += "line " + std::to_string(i) + "\r\n";
+    }
+    view.AppendOutput(output + "> ");
+    Settle();
+    QScrollBar* bar = window->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    ASSERT_EQ(bar->value(), bar->maximum());
+
+    for (const int height : {-40, -10, -24}) {
+        SCOPED_TRACE(height);
+        dialogs->fonts.push_back(
+            FontChoice{Record([height](LogFont& r) { r.lfHeight = height; }), 180});
+        view.OnToolFont();
+        Settle();
+        EXPECT_EQ(bar->value(), bar->maximum());
+        const QRect lastRow(
+            0,
+            static_cast<int>((bar->maximum() + bar->pageStep() - 1 - bar->value()) * LineHeight()),
+            window->viewport()->width(), static_cast<int>(LineHeight()));
+        EXPECT_TRUE(window->viewport()->rect().contains(lastRow)) << lastRow.y();
+    }
 }
 
 }  // namespace

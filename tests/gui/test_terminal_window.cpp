@@ -228,4 +228,85 @@ TEST_F(TerminalWindowTest, LinesWrapAtTheWidthAndNewOutputScrollsIntoView) {
     EXPECT_LT(window->verticalScrollBar()->maximum(), wrapped);
 }
 
+TEST_F(TerminalWindowTest, CtrlKeysPasteAndUndoAtTheEndOfTheText) {
+    view.AppendOutput("hello world\r\n> ");
+    Settle();
+    QGuiApplication::clipboard()->setText("pasted");
+    QTest::keyClicks(window, "ab");
+    QTest::mouseClick(window->viewport(), Qt::LeftButton, {}, RowPoint(2, 30));
+    QTest::keyClick(window, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(Text().ends_with("hello world\r\n> abpasted")) << Text();
+
+    QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(Text().ends_with("hello world\r\n> ab")) << Text();
+
+    // Ctrl+C finds the selection collapsed at the end by the Ctrl key itself.
+    QTest::mouseClick(window->viewport(), Qt::LeftButton, {}, RowPoint(2, 2));
+    QTest::mouseClick(window->viewport(), Qt::LeftButton, Qt::ShiftModifier, RowPoint(2, 60));
+    ASSERT_LT(Sel().start, Sel().end);
+    QTest::keyClick(window, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "pasted");
+    EXPECT_TRUE(Text().ends_with("> ab"));
+
+    QTest::keyClick(window, Qt::Key_Return);
+    EXPECT_EQ(SentLines(), (std::vector<std::string>{"ab"}));
+}
+
+TEST_F(TerminalWindowTest, PageUpScrollsBackAPageAndTheNextKeyComesBackToTheEnd) {
+    std::string output;
+    for (int i = 0; i < 200; ++i) {
+        output += "line " + std::to_string(i) + "\r\n";
+    }
+    view.AppendOutput(output + "> ");
+    Settle();
+    QScrollBar* bar = window->verticalScrollBar();
+    ASSERT_EQ(bar->value(), bar->maximum());
+    const int bottom = bar->value();
+    const int page = bar->pageStep();
+
+    QTest::keyClick(window, Qt::Key_PageUp);
+    Settle();
+    EXPECT_EQ(bar->value(), bottom - page);
+    const int caretRow = window->RowOfPosition(view.GetEditCtrl().GetCaret());
+    EXPECT_EQ(caretRow, window->RowCount() - 1 - page);
+    EXPECT_GE(caretRow, bar->value());
+    EXPECT_LT(caretRow, bar->value() + page);
+
+    // Each Page Up goes from the end again, as every key does.
+    QTest::keyClick(window, Qt::Key_PageUp);
+    Settle();
+    EXPECT_EQ(window->RowOfPosition(view.GetEditCtrl().GetCaret()), caretRow);
+
+    QTest::keyClick(window, Qt::Key_PageDown);
+    Settle();
+    EXPECT_EQ(bar->value(), bar->maximum());
+
+    QTest::keyClick(window, Qt::Key_PageUp);
+    QTest::keyClicks(window, "x");
+    Settle();
+    EXPECT_TRUE(Text().ends_with("> x"));
+    EXPECT_EQ(bar->value(), bar->maximum());
+}
+
+TEST_F(TerminalWindowTest, UpGoesByTheRowsAsDrawnAndShiftHomeSelectsTheLine) {
+    view.AppendOutput("> ");
+    QTest::keyClicks(window, QString(300, QChar('w')));
+    Settle();
+    EditControl& edit = view.GetEditCtrl();
+    const int end = edit.GetWindowTextLength();
+    const int lastRow = window->RowOfPosition(end);
+    ASSERT_GT(lastRow, window->RowOfPosition(end - 300) + 1);  // the line wraps
+
+    QTest::keyClick(window, Qt::Key_Up);
+    EXPECT_EQ(window->RowOfPosition(edit.GetCaret()), lastRow - 1);
+    EXPECT_NEAR(window->XOfPosition(edit.GetCaret()), window->XOfPosition(end), LineHeight());
+
+    QTest::keyClick(window, Qt::Key_Home, Qt::ShiftModifier);
+    EXPECT_EQ(edit.GetSel(), (Selection{end - 302, end}));
+    EXPECT_EQ(edit.GetCaret(), end - 302);
+
+    QTest::keyClick(window, Qt::Key_Home, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(edit.GetSel(), (Selection{0, end}));
+}
+
 }  // namespace

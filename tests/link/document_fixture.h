@@ -2,9 +2,31 @@
 // The document harness against the link-library double, and frames as the device sends them.
 
 #include <algorithm>
+#include <system_error>
 
 #include "link/document_harness.h"
 #include "support/link_double.h"
+
+// A document whose receiver thread cannot be started while threads are refused.
+class ThreadGateDocument : public COmbrixtp2Doc {
+  public:
+    using COmbrixtp2Doc::COmbrixtp2Doc;
+    ~ThreadGateDocument() override { ShutDownLink(); }
+
+    void RefuseThreads(bool refuse) { refuseThreads_ = refuse; }
+
+  protected:
+    std::thread LaunchReceiver(std::function<void()> body) override {
+        if (refuseThreads_) {
+            throw std::system_error(
+                std::make_error_code(std::errc::resource_unavailable_try_again));
+        }
+        return COmbrixtp2Doc::LaunchReceiver(std::move(body));
+    }
+
+  private:
+    bool refuseThreads_ = false;  // UI thread only, as every launch is
+};
 
 // The document against the link-library double.
 class DocumentTest : public DocumentHarness {

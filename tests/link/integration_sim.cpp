@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "link/document_harness.h"
+#include "link/terminal_messages.h"
 #include "support/temp_files.h"
 
 namespace {
@@ -33,7 +34,7 @@ TEST_F(SimIntegration, ATypedLineIsEchoed) {
     ASSERT_TRUE(DrainUntilShown("ready"));
     EXPECT_EQ(document->SendLine("hello device"), 0);
     EXPECT_TRUE(DrainUntilShown("hello device"));
-    EXPECT_EQ(terminal.Text().rfind(COmbrixtp2Doc::kMsgOpened, 0), 0u);
+    EXPECT_EQ(terminal.Text().rfind(msg::kOpened, 0), 0u);
 }
 
 TEST_F(SimIntegration, AFileIsAcknowledgedWithItsSizeAndCrc) {

@@ -6,15 +6,16 @@
 #include <random>
 
 #include "link/document_harness.h"
+#include "link/terminal_messages.h"
 #include "sim_control.h"
 
 namespace {
 
 namespace sim = corvexusb::sim;
 
-const std::string kOpened = COmbrixtp2Doc::kMsgOpened;
-const std::string kClosed = COmbrixtp2Doc::kMsgClosed;
-const std::string kDisconnected = COmbrixtp2Doc::kMsgDisconnected;
+using msg::kClosed;
+using msg::kDisconnected;
+using msg::kOpened;
 
 class SessionStress : public DocumentHarness {
   protected:

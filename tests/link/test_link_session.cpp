@@ -1,9 +1,8 @@
 // The link session's transitions, each row a scripted library behaviour and a run of events.
 
-#include <system_error>
-
 #include "link/document_fixture.h"
 #include "link/frames.h"
+#include "link/terminal_messages.h"
 
 namespace {
 
@@ -15,6 +14,8 @@ enum class Event {
     DeviceText,  // the device sends the text "hi"
     Drain,       // the UI thread performs what the receiver handed over
     AwaitEnded,  // the UI thread runs until the receiver has ended
+    NoThreads,   // from now on no receiver thread can be started
+    Threads,     // receiver threads can be started again
 };
 
 struct TransitionRow {
@@ -26,8 +27,9 @@ struct TransitionRow {
     std::string text;
 };
 
-const std::string kOpened = COmbrixtp2Doc::kMsgOpened;
-const std::string kClosed = COmbrixtp2Doc::kMsgClosed;
+using msg::kClosed;
+using msg::kOpened;
+using msg::kReceiverFailed;
 
 std::vector<TransitionRow> TransitionRows() {
     using E = Event;
@@ -55,7 +57,7 @@ std::vector<TransitionRow> TransitionRows() {
          {E::Tick, E::Tick, E::Tick},
          {Fn::Init, Fn::Open, Fn::Init, Fn::Open, Fn::Init, Fn::Open},
          false,
-         COmbrixtp2Doc::kMsgAccessDenied},
+         msg::kAccessDenied},
         {"wake frame -1: no cxClose, the next tick starts from cxInit",
          [] { link_double::QueueResult(Fn::Send, -1); },
          {E::Tick},
@@ -94,11 +96,36 @@ std::vector<TransitionRow> TransitionRows() {
          {Fn::Init, Fn::Open, Fn::Send, Fn::Close, Fn::Init, Fn::Open, Fn::Send},
          true,
          kOpened + kClosed + "hi" + kOpened},
+        // Without a receiver nothing would be received: the device is closed again and the
+        // user told once; ticks touch no device until a thread can be started.
+        {"no receiver thread: the device closed again, said once, no wake frame per tick",
+         [] {},
+         {E::NoThreads, E::Tick, E::Tick, E::Tick},
+         {Fn::Init, Fn::Open, Fn::Send, Fn::Close},
+         false,
+         kReceiverFailed},
+        {"no receiver thread, then the first tick that can start one opens",
+         [] {},
+         {E::NoThreads, E::Tick, E::Threads, E::Tick},
+         {Fn::Init, Fn::Open, Fn::Send, Fn::Close, Fn::Init, Fn::Open, Fn::Send},
+         true,
+         kReceiverFailed + kOpened},
+        {"no receiver thread again after an open is said again",
+         [] {},
+         {E::NoThreads, E::Tick, E::Threads, E::Tick, E::Close, E::AwaitEnded, E::NoThreads,
+          E::Tick},
+         {Fn::Init, Fn::Open, Fn::Send, Fn::Close, Fn::Init, Fn::Open, Fn::Send, Fn::Close,
+          Fn::Init, Fn::Open, Fn::Send, Fn::Close},
+         false,
+         kReceiverFailed + kOpened + kClosed + kReceiverFailed},
     };
 }
 
 class LinkSessionTest : public DocumentTest {
   protected:
+    std::unique_ptr<COmbrixtp2Doc> MakeDocument() override {
+        return std::make_unique<ThreadGateDocument>(*handoff);
+    }
     void Run(Event event) {
         switch (event) {
             case Event::Tick:
@@ -118,9 +145,45 @@ class LinkSessionTest : public DocumentTest {
             case Event::AwaitEnded:
                 ASSERT_TRUE(DrainUntilReceiverEnded());
                 break;
+            case Event::NoThreads:
+            case Event::Threads:
+                static_cast<ThreadGateDocument&>(*document).RefuseThreads(event ==
+                                                                          Event::NoThreads);
+                break;
         }
     }
 };
+
+// The access denial lasts from a refused open until an attempt ends otherwise, so that the
+// status bar can say it while it lasts; the terminal says it once.
+TEST_F(LinkSessionTest, AccessDeniedLastsUntilAnAttemptEndsOtherwise) {
+    struct Row {
+        const char* name;
+        std::function<void()> secondAttempt;
+        bool deniedAfter;
+    };
+    const Row rows[] = {
+        {"refused again", [] {}, true},
+        {"the device is gone", [] { link_double::QueueResult(Fn::Init, 0); }, false},
+        {"another failure", [] { link_double::QueueResult(Fn::Open, 1); }, false},
+        {"opened", [] { link_double::SetDefaultResult(Fn::Open, 0); }, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TearDown();
+        SetUp();
+        EXPECT_FALSE(document->IsAccessDenied());
+        link_double::SetDefaultResult(Fn::Open, CX_OPEN_ACCESS_DENIED);
+        document->OnUsbOpen();
+        EXPECT_TRUE(document->IsAccessDenied());
+        row.secondAttempt();
+        document->OnUsbOpen();
+        EXPECT_EQ(document->IsAccessDenied(), row.deniedAfter);
+        handoff->Drain();
+        EXPECT_TRUE(terminal.Text().starts_with(
+            "\r\nUSB Access Denied: see DEVICE PERMISSIONS in \"man krdtlusb\"\r\n"));
+    }
+}
 
 TEST_F(LinkSessionTest, TransitionsAsScripted) {
     for (const auto& row : TransitionRows()) {
@@ -150,32 +213,6 @@ TEST_F(LinkSessionTest, OpenedIsShownBeforeAnythingTheNewReceiverAppends) {
     document->OnUsbOpen();
     ASSERT_TRUE(DrainUntilReceived());
     EXPECT_EQ(terminal.Text(), kOpened + "greeting");
-}
-
-// A document whose receiver thread cannot be started.
-class NoThreadDocument : public COmbrixtp2Doc {
-  public:
-    using COmbrixtp2Doc::COmbrixtp2Doc;
-
-  protected:
-    std::thread LaunchReceiver(std::function<void()>) override {
-        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-    }
-};
-
-class NoThreadTest : public DocumentTest {
-  protected:
-    std::unique_ptr<COmbrixtp2Doc> MakeDocument() override {
-        return std::make_unique<NoThreadDocument>(*handoff);
-    }
-};
-
-TEST_F(NoThreadTest, AnOpenWithoutAReceiverIsNotReportedAndIsTriedAgain) {
-    document->OnUsbOpen();
-    EXPECT_FALSE(document->IsLinkOpen());
-    EXPECT_EQ(terminal.Text(), "");
-    document->OnUsbOpen();
-    EXPECT_EQ(link_double::CallCount(Fn::Init), 2u);
 }
 
 TEST_F(DocumentTest, ShutDownWhileTheReceiverWaitsForAnAppendReturnsPromptly) {

@@ -3,15 +3,17 @@
 #include <chrono>
 
 #include "link/document_fixture.h"
+#include "link/file_faults.h"
 #include "link/frames.h"
+#include "link/terminal_messages.h"
 #include "support/temp_files.h"
 
 namespace {
 
 using link_double::Fn;
-
-const std::string kOpened = COmbrixtp2Doc::kMsgOpened;
-const std::string kMalformed = COmbrixtp2Doc::kMsgMalformedFrame;
+using msg::kDisconnected;
+using msg::kMalformed;
+using msg::kOpened;
 
 struct Received {
     link_double::Bytes frame;
@@ -39,7 +41,7 @@ std::vector<ReceiverRow> ReceiverRows() {
          false},
         {"a result of 4097 is reported and polling goes on",
          {{MakeTextFrame("lost"), 4097}, {MakeTextFrame("after")}},
-         COmbrixtp2Doc::kMsgTooLong + std::string("after"),
+         msg::kTooLong + "after",
          false,
          "",
          false},
@@ -98,6 +100,20 @@ std::vector<ReceiverRow> ReceiverRows() {
          false,
          "",
          false},
+        {"a malformed frame with the last-frame bit ends the file: the next one replaces it",
+         {{MakeFrame(1, "first-file ")},
+          {MakeFrame(0x8001, "abc", 100)},
+          {MakeFrame(0x8001, "next")}},
+         kMalformed,
+         true,
+         "next",
+         false},
+        {"a malformed frame without the last-frame bit leaves the file open",
+         {{MakeFrame(1, "ab")}, {MakeFrame(1, "lost", 3)}, {MakeFrame(1, "cd")}},
+         kMalformed,
+         true,
+         "abcd",
+         true},
         {"a data frame shorter than what was received writes its own length",
          {{MakeFrame(0x8001, "abcdef", 7)}},
          "",
@@ -150,8 +166,7 @@ TEST_F(ReceiverTest, ALostLinkIsClosedThenClearedThenReportedAndTheReceiverEnds)
     ASSERT_TRUE(DrainUntilReceiverEnded());
     const auto reported = std::chrono::steady_clock::now();
 
-    EXPECT_EQ(terminal.Appends(),
-              (std::vector<std::string>{kOpened, COmbrixtp2Doc::kMsgDisconnected}));
+    EXPECT_EQ(terminal.Appends(), (std::vector<std::string>{kOpened, kDisconnected}));
     EXPECT_EQ(terminal.FlagAtAppend(), (std::vector<bool>{true, false}));
     EXPECT_GE(reported - lost, std::chrono::milliseconds(100));
     const auto log = link_double::Log();
@@ -165,7 +180,7 @@ TEST_F(ReceiverTest, ACloseWhileIdleEndsTheReceiverWithoutOutput) {
     document->OnUsbOpen();
     document->OnUsbClose();
     ASSERT_TRUE(DrainUntilReceiverEnded());
-    EXPECT_EQ(terminal.Text(), kOpened + COmbrixtp2Doc::kMsgClosed);
+    EXPECT_EQ(terminal.Text(), kOpened + msg::kClosed);
 }
 
 TEST_F(ReceiverTest, AFileInterruptedByALostLinkGoesOnInTheSameFileAfterTheReopen) {
@@ -180,6 +195,56 @@ TEST_F(ReceiverTest, AFileInterruptedByALostLinkGoesOnInTheSameFileAfterTheReope
     ASSERT_TRUE(DrainUntilReceived());
     EXPECT_EQ(Contents(path), "first second");
     EXPECT_FALSE(IsHeldOpen(path));
+}
+
+// A write fails in the middle of a device file (a full disk); then the link ends, by a loss or
+// by the user, before that file's last frame has come. The device's next file is written.
+enum class LinkEnd { Lost, ClosedByUser };
+
+struct LinkEndRow {
+    const char* name;
+    LinkEnd end;
+    std::string text;  // what the terminal shows between the failure and the next open
+};
+
+class FailedWriteTest : public ReceiverTest {
+  protected:
+    void EndLink(LinkEnd end) {
+        if (end == LinkEnd::Lost) {
+            link_double::QueueResult(Fn::Rcv, -1);
+        } else {
+            ASSERT_TRUE(DrainUntilReceived());
+            document->OnUsbClose();
+        }
+        ASSERT_TRUE(DrainUntilReceiverEnded());
+    }
+};
+
+TEST_F(FailedWriteTest, AFileWhoseWriteFailedIsNotDroppedBeyondTheEndOfItsLink) {
+    const LinkEndRow rows[] = {
+        {"the link is lost", LinkEnd::Lost, kDisconnected},
+        {"the user closes and opens again", LinkEnd::ClosedByUser, msg::kClosed},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TearDown();
+        SetUp();
+        const std::string path = folder.File("received.bin");
+        document->SetReceivePath(path);
+        const std::string hundred(100, 'd');
+        {
+            const FileSizeLimit full(150);
+            link_double::QueueFrame(MakeFrame(1, hundred));
+            link_double::QueueFrame(MakeFrame(1, hundred));
+            document->OnUsbOpen();
+            EndLink(row.end);
+        }
+        link_double::QueueFrame(MakeFrame(0x8001, "second"));
+        document->OnUsbOpen();
+        ASSERT_TRUE(DrainUntilReceived());
+        EXPECT_EQ(Contents(path), "second");
+        EXPECT_EQ(terminal.Text(), kOpened + msg::kFileWriteFailed + row.text + kOpened);
+    }
 }
 
 }  // namespace

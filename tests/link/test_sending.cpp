@@ -7,6 +7,7 @@
 
 #include "link/document_fixture.h"
 #include "link/frames.h"
+#include "link/terminal_messages.h"
 #include "support/temp_files.h"
 
 namespace {
@@ -50,7 +51,7 @@ TEST_F(DocumentTest, LinesAsFrames) {
         {"an empty line is five bytes", "", {{0x00, 0x05, 0x00, 0x00, 0x00}}, ""},
         {"abc", "abc", {{0x00, 0x08, 0x00, 0x00, 'a', 'b', 'c', 0x00}}, ""},
         {"4091 characters fill the 4096 bytes", longest, {Frame(0, longest + '\0')}, ""},
-        {"4092 characters are refused", longest + "L", {}, COmbrixtp2Doc::kMsgLineTooLong},
+        {"4092 characters are refused", longest + "L", {}, msg::kLineTooLong},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -108,7 +109,7 @@ struct FailureRow {
 TEST_F(DocumentTest, SendFailures) {
     TempFolder folder;
     const std::string sentOnly100 = "\r\nUSB Sent only 100 bytes of data\r\n";
-    const std::string lost = COmbrixtp2Doc::kMsgDisconnected;
+    const std::string lost = msg::kDisconnected;
     const std::vector<FailureRow> rows = {
         {"a short count for a line", {3}, false, 1, "\r\nUSB Sent only 3 bytes of data\r\n", true},
         {"a count above the line's frame",
@@ -169,7 +170,7 @@ TEST_F(DocumentTest, ATransferWhileTheLinkCannotOpenStillHandsOverItsFirstFrame)
     document->OpenAndTransfer();
     EXPECT_EQ(CallsButRcv(), (std::vector<Fn>{Fn::Init, Fn::Send}));
     EXPECT_EQ(link_double::SentFrames(), (std::vector<Bytes>{Frame(FRAME_FILE_DATA, "abc")}));
-    EXPECT_EQ(terminal.Text(), COmbrixtp2Doc::kMsgDisconnected);
+    EXPECT_EQ(terminal.Text(), msg::kDisconnected);
 }
 
 TEST_F(DocumentTest, FilesThatCannotBeOpenedAreReportedAndNothingIsSent) {
@@ -185,7 +186,7 @@ TEST_F(DocumentTest, FilesThatCannotBeOpenedAreReportedAndNothingIsSent) {
         terminal.Watch(document.get());
         document->SetSendPath(path);
         document->OnTransferNow();
-        EXPECT_EQ(terminal.Text(), COmbrixtp2Doc::kMsgTransferFailed);
+        EXPECT_EQ(terminal.Text(), msg::kTransferFailed);
     }
     EXPECT_TRUE(link_double::SentFrames().empty());
 }
@@ -219,7 +220,7 @@ TEST_F(FailingReadTest, AReadErrorMidFileIsReportedWithoutAnEndFrame) {
     document->OnTransferNow();
     EXPECT_EQ(link_double::SentFrames(),
               (std::vector<Bytes>{Frame(FRAME_FILE_DATA, Pattern(5000).substr(0, 4092))}));
-    EXPECT_EQ(terminal.Text(), COmbrixtp2Doc::kMsgTransferFailed);
+    EXPECT_EQ(terminal.Text(), msg::kTransferFailed);
     EXPECT_FALSE(IsHeldOpen(path));
 }
 

@@ -192,4 +192,189 @@ TEST(EditControl, ARunOfTypedCharactersIsUndoneAsOne) {
     EXPECT_EQ(edit.GetWindowText(), "> ab\r\ncd");
 }
 
+// Rows as a window draws them: each line of the text cut into rows of `width` characters, one
+// character 1 wide; a page is `page` rows. The scrolling asked for is added up.
+class FixedRows : public EditRows {
+  public:
+    FixedRows(const std::string& text, int width, int page) : m_page(page) {
+        std::size_t lineStart = 0;
+        while (true) {
+            const std::size_t lineBreak = text.find("\r\n", lineStart);
+            const int end = lineBreak == std::string::npos ? static_cast<int>(text.size())
+                                                           : static_cast<int>(lineBreak);
+            int start = static_cast<int>(lineStart);
+            while (end - start > width) {
+                m_rows.push_back({start, start + width, true});
+                start += width;
+            }
+            m_rows.push_back({start, end, false});
+            if (lineBreak == std::string::npos) {
+                break;
+            }
+            lineStart = lineBreak + 2;
+        }
+    }
+    int RowCount() const override { return static_cast<int>(m_rows.size()); }
+    int RowOfPosition(int position) const override {
+        for (int i = 0; i < RowCount(); ++i) {
+            const Row& row = m_rows[i];
+            if (position < row.end || (position == row.end && !row.wraps)) {
+                return i;
+            }
+        }
+        return RowCount() - 1;
+    }
+    double XOfPosition(int position) const override {
+        return position - m_rows[RowOfPosition(position)].start;
+    }
+    int PositionAt(int row, double x) const override {
+        const Row& r = m_rows[row];
+        const int last = r.wraps ? r.end - 1 : r.end;
+        return std::min(r.start + static_cast<int>(x), last);
+    }
+    int PageRows() const override { return m_page; }
+    void ScrollRows(int rows) override { scrolled += rows; }
+
+    int scrolled = 0;
+
+  private:
+    struct Row {
+        int start;
+        int end;
+        bool wraps;  // the line goes on in the next row
+    };
+    std::vector<Row> m_rows;
+    int m_page;
+};
+
+struct KeyDown {
+    unsigned vk;
+    KeyState keys = {};
+};
+constexpr KeyState kShift{true, false};
+constexpr KeyState kCtrl{false, true};
+constexpr KeyState kCtrlShift{true, true};
+
+TEST(EditControl, NavigationKeysMoveOrWithShiftExtendTheSelection) {
+    // Rows of 4: "abcd" "efgh" "ij" | "kl" | "mnop" "qr"; lines start at 0, 12 and 16.
+    const std::string text = "abcdefghij\r\nkl\r\nmnopqr";
+    const struct {
+        const char* what;
+        int anchor;
+        int caret;
+        std::vector<KeyDown> keys;
+        int anchorAfter;
+        int caretAfter;
+        int scrolled = 0;
+    } cases[] = {
+        {"Shift+Left selects one character back", 5, 5, {{VK_LEFT, kShift}}, 5, 4},
+        {"Shift+Left twice selects two", 5, 5, {{VK_LEFT, kShift}, {VK_LEFT, kShift}}, 5, 3},
+        {"Shift+Right takes a Shift+Left back",
+         5,
+         5,
+         {{VK_LEFT, kShift}, {VK_RIGHT, kShift}},
+         5,
+         5},
+        {"Shift+Right from a selection's start moves its moving end",
+         7,
+         3,
+         {{VK_RIGHT, kShift}},
+         7,
+         4},
+        {"Left without Shift collapses to the start", 7, 3, {{VK_LEFT}}, 3, 3},
+        {"Shift+Home selects back to the line's start", 15, 15, {{VK_HOME, kShift}}, 15, 12},
+        {"Shift+End selects to the line's end", 6, 6, {{VK_END, kShift}}, 6, 10},
+        {"Ctrl+Home goes to the start of the text", 15, 15, {{VK_HOME, kCtrl}}, 0, 0},
+        {"Ctrl+End goes to the end of the text", 3, 3, {{VK_END, kCtrl}}, 22, 22},
+        {"Ctrl+Shift+Home selects everything before the caret",
+         22,
+         22,
+         {{VK_HOME, kCtrlShift}},
+         22,
+         0},
+        {"Ctrl+Shift+End selects everything after the caret", 2, 2, {{VK_END, kCtrlShift}}, 2, 22},
+        {"Up goes to the row above, as drawn, at the same x", 6, 6, {{VK_UP}}, 2, 2},
+        {"Down into a shorter row stops at its end", 7, 7, {{VK_DOWN}}, 10, 10},
+        {"Down from a wrapped line's last row goes to the next line", 9, 9, {{VK_DOWN}}, 13, 13},
+        {"Up on the first row stays", 2, 2, {{VK_UP}}, 2, 2},
+        {"Down on the last row stays", 21, 21, {{VK_DOWN}}, 21, 21},
+        {"Shift+Up selects to the row above", 6, 6, {{VK_UP, kShift}}, 6, 2},
+        {"Page Up moves a page of rows and scrolls as far", 21, 21, {{VK_PRIOR}}, 13, 13, -2},
+        {"Page Up near the top stops at the first row", 6, 6, {{VK_PRIOR}}, 2, 2, -1},
+        {"Page Up on the first row neither moves nor scrolls", 1, 1, {{VK_PRIOR}}, 1, 1, 0},
+        {"Page Down moves a page down", 1, 1, {{VK_NEXT}}, 9, 9, 2},
+        {"Page Down near the end stops at the last row", 13, 13, {{VK_NEXT}}, 21, 21, 2},
+        {"Shift+Page Up selects a page back", 22, 22, {{VK_PRIOR, kShift}}, 22, 14, -2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EditControl edit;
+        edit.SetWindowText(text);
+        FixedRows rows(text, 4, 2);
+        edit.SetRows(&rows);
+        edit.SetSel(c.anchor, c.caret);
+        for (const KeyDown& key : c.keys) {
+            EXPECT_EQ(edit.ProcessKeyDown(key.vk, key.keys), ClipboardRequest::None);
+        }
+        EXPECT_EQ(edit.GetAnchor(), c.anchorAfter);
+        EXPECT_EQ(edit.GetCaret(), c.caretAfter);
+        EXPECT_EQ(rows.scrolled, c.scrolled);
+        EXPECT_EQ(edit.GetWindowText(), text);
+        EXPECT_FALSE(edit.GetModify());
+    }
+}
+
+TEST(EditControl, WithoutRowsEveryLineIsARowAndAPageIsOne) {
+    EditControl edit;
+    edit.SetWindowText("first line\r\nab\r\nthird");
+    edit.SetSel(18, 18);
+    edit.ProcessKeyDown(VK_PRIOR);
+    EXPECT_EQ(edit.GetSel(), (Selection{14, 14}));
+    edit.ProcessKeyDown(VK_UP, kShift);
+    EXPECT_EQ(edit.GetSel(), (Selection{2, 14}));
+    EXPECT_EQ(edit.GetCaret(), 2);
+}
+
+TEST(EditControl, ClipboardKeysAndCharactersAreRequestsAndCtrlZUndoes) {
+    const struct {
+        const char* what;
+        unsigned vk;  // 0: the character alone
+        KeyState keys;
+        char ch;
+        ClipboardRequest request;
+    } cases[] = {
+        {"Ctrl+Insert copies", VK_INSERT, kCtrl, 0, ClipboardRequest::Copy},
+        {"Shift+Insert pastes", VK_INSERT, kShift, 0, ClipboardRequest::Paste},
+        {"Shift+Delete cuts", VK_DELETE, kShift, 0, ClipboardRequest::Cut},
+        {"Insert alone does nothing", VK_INSERT, {}, 0, ClipboardRequest::None},
+        {"Ctrl+C copies", 0, {}, '\x03', ClipboardRequest::Copy},
+        {"Ctrl+X cuts", 0, {}, '\x18', ClipboardRequest::Cut},
+        {"Ctrl+V pastes", 0, {}, '\x16', ClipboardRequest::Paste},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EditControl edit;
+        edit.SetWindowText("hello world");
+        edit.SetSel(0, 5);
+        const ClipboardRequest request =
+            c.vk != 0 ? edit.ProcessKeyDown(c.vk, c.keys) : edit.ProcessChar(c.ch);
+        EXPECT_EQ(request, c.request);
+        // The owner carries the request out; the control itself changes nothing.
+        EXPECT_EQ(edit.GetWindowText(), "hello world");
+        EXPECT_EQ(edit.GetSel(), (Selection{0, 5}));
+        EXPECT_FALSE(edit.GetModify());
+    }
+
+    EditControl edit;
+    edit.SetWindowText("> ");
+    edit.SetSel(2, 2);
+    for (const char ch : {'a', 'b'}) {
+        edit.ProcessChar(ch);
+    }
+    EXPECT_EQ(edit.ProcessChar('\x1a'), ClipboardRequest::None);
+    EXPECT_EQ(edit.GetWindowText(), "> ");
+    EXPECT_EQ(edit.ProcessChar('\x1a'), ClipboardRequest::None);
+    EXPECT_EQ(edit.GetWindowText(), "> ab");
+}
+
 }  // namespace

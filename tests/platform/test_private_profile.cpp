@@ -1,4 +1,5 @@
 #include "platform/private_profile.h"
+#include "support/ordinary_user.h"
 #include "support/temp_files.h"
 
 #include <pwd.h>
@@ -246,6 +247,29 @@ TEST_F(PrivateProfileTest, AReplacedFileKeepsItsPermissionsAndItsSymbolicLink) {
     EXPECT_TRUE(fs::is_symlink(path_));
     EXPECT_EQ(ReadWholeFile(target), "[Font]\nSize=120\n");
     EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(PrivateProfileTest, AReadOnlyFileIsNotWritten) {
+    WriteFile(path_, "[Font]\nSize=90\n");
+    fs::permissions(path_, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(dir_, fs::perms::all);
+
+    const OrdinaryUser user;
+    ASSERT_TRUE(user.Ok());
+    EXPECT_FALSE(WritePrivateProfileString("Font", "Size", "120", path_));
+    EXPECT_EQ(ReadWholeFile(path_), "[Font]\nSize=90\n");
+    EXPECT_EQ(fs::status(path_).permissions(),
+              fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+}
+
+TEST_F(PrivateProfileTest, AHardLinkedFileKeepsItsTie) {
+    const std::string second = (dir_ / "second.ini").string();
+    WriteFile(path_, "[Font]\nSize=90\n");
+    fs::create_hard_link(path_, second);
+
+    ASSERT_TRUE(WritePrivateProfileString("Font", "Size", "120", path_));
+    EXPECT_EQ(ReadWholeFile(second), "[Font]\nSize=120\n");
+    EXPECT_EQ(fs::hard_link_count(path_), 2U);
 }
 
 // Sets or removes an environment variable for the life of the object.

@@ -4,8 +4,15 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMenu>
+#include <QWindow>
+
+#include <fstream>
+#include <iterator>
+
+#include <sys/stat.h>
 
 #include "app_fixture.h"
+#include "support/small_file_system.h"
 
 namespace {
 
@@ -200,6 +207,87 @@ TEST_F(DocumentTest, ClosingEndsTheLinkAndTheReceiverPromptly) {
     app.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));
     EXPECT_GE(link_double::CallCount(link_double::Fn::Close), 1U);
+}
+
+// A full disk makes the write fail only when the written bytes are flushed: Save and Save As
+// must see that, keep the old file byte for byte, say so, and keep the old name.
+TEST_F(DocumentTest, SaveAndSaveAsOnAFullDiskKeepTheOldFileAndTheName) {
+    const SmallFileSystem disk;
+    if (!disk.Mounted()) {
+        GTEST_SKIP() << "cannot mount a small tmpfs here: " << disk.Error();
+    }
+    const QString old = QString::fromStdString(disk.File("old.txt"));
+    const QString other = QString::fromStdString(disk.File("other.txt"));
+    {
+        QFile file(old);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("old contents\r\n");
+    }
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(app->OpenDocumentFile(old));
+    disk.Fill();
+    View().AppendOutput("typed since\r\n");
+
+    app->GetDocumentShell()->OnFileSave();
+    dialogs.saveAnswers = {other};
+    app->GetDocumentShell()->OnFileSaveAs();
+
+    EXPECT_EQ(dialogs.messages,
+              (QStringList{"Cannot save \"" + old + "\": No space left on device.",
+                           "Cannot save \"" + other + "\": No space left on device."}));
+    EXPECT_EQ(ReadFile(old), "old contents\r\n");
+    EXPECT_FALSE(QFile::exists(other));
+    EXPECT_EQ(Caption(), "old.txt" + kCaptionEnd);
+    EXPECT_EQ(app->GetRecentFiles().Entries(), std::vector<std::string>{old.toStdString()});
+}
+
+// Nothing ever writes to a FIFO: an open that waited for a writer would hang the program.
+TEST_F(DocumentTest, OpenOfAFifoOrADeviceIsRefusedAtOnce) {
+    const QString fifo = Path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    ASSERT_TRUE(Start());
+    dialogs.openAnswers = {fifo, QStringLiteral("/dev/zero")};
+    app->OnFileOpen();
+    app->OnFileOpen();
+    EXPECT_EQ(dialogs.messages, (QStringList{"Cannot open \"" + fifo + "\": not a regular file.",
+                                             "Cannot open \"/dev/zero\": not a regular file."}));
+    EXPECT_EQ(Text(), kOpened);
+    EXPECT_EQ(Caption(), kUntitled + kCaptionEnd);
+    EXPECT_TRUE(app->GetRecentFiles().Entries().empty());
+}
+
+// The caption as the window system shows it: Qt would read "[*]" as its modified marker.
+TEST_F(DocumentTest, TheCaptionShowsTheFileNameLiterally) {
+    ASSERT_TRUE(Start());
+    for (const QString name : {"log[*].txt", "[*][*]", "a[*]b[*]"}) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_TRUE(app->OpenDocumentFile(WriteFile(name, "x")));
+        Frame().winId();
+        EXPECT_EQ(Frame().windowHandle()->title(), name + kCaptionEnd);
+    }
+}
+
+// A name that is not UTF-8 names its file through the command line, the caption (where the
+// stray bytes show as U+FFFD) and a later Save, which writes that same file.
+TEST_F(DocumentTest, AFileNameThatIsNotUtf8IsOpenedAndSavedByItsBytes) {
+    const std::string path = dir.path().toStdString() + "/n\xFF\xFE.txt";
+    {
+        std::ofstream file(path, std::ios::binary);
+        file << "bytes\r\n";
+    }
+    ProgramOptions options;
+    options.file = path;
+    ASSERT_TRUE(Start(options));
+    EXPECT_EQ(Text(), "bytes\r\n");
+    EXPECT_EQ(Caption(), QStringLiteral("n\uFFFD\uFFFD.txt") + kCaptionEnd);
+    EXPECT_EQ(app->GetRecentFiles().Entries(), std::vector<std::string>{path});
+
+    View().AppendOutput("more\r\n");
+    app->GetDocumentShell()->OnFileSave();
+    EXPECT_TRUE(dialogs.proposals.isEmpty()) << "saved without asking for a name";
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+    std::ifstream saved(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(saved), {}), "bytes\r\nmore\r\n");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // prompts in the message pane, the View menu's check marks, the accelerator keys, and the
 // About box.
 
+#include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -11,6 +12,9 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
+
+#include <functional>
+#include <set>
 
 #include "app_fixture.h"
 #include "resources/accelerators.h"
@@ -37,6 +41,12 @@ class MainFrameTest : public AppFixture {
         return menu;
     }
     void CloseMenu(QMenu* menu) { emit menu->aboutToHide(); }
+    // The link pane's text once the frame has updated its items, as it does whenever the event
+    // loop is about to wait (waiting in a test processes events without that).
+    QString LinkPaneAfterIdle() {
+        Frame().OnIdleUpdate();
+        return Frame().IndicatorTexts().back();
+    }
     QToolButton* Button(unsigned id) {
         return qobject_cast<QToolButton*>(
             Frame().ToolBar()->widgetForAction(Frame().CommandAction(id)));
@@ -149,6 +159,69 @@ TEST_F(MainFrameTest, MessagePaneShowsThePromptOfTheHighlightedItemOrButton) {
     EXPECT_TRUE(WaitFor([this] { return Frame().MessageText() == Ready(); }));
 }
 
+TEST_F(MainFrameTest, MessagePaneFollowsThePointerOverOpenMenusWhateverTheItemsState) {
+    ASSERT_TRUE(Start());
+    Activate();
+    QMenuBar* bar = Frame().menuBar();
+    // The items are looked up once their menu is open: the File menu makes its recent files
+    // anew each time.
+    using Item = std::function<QAction*()>;
+    auto command = [this](unsigned id) -> Item {
+        return [this, id] { return Frame().CommandAction(id); };
+    };
+    auto separatorAfter = [this](QMenu* menu, unsigned id) -> Item {
+        return [this, menu, id] {
+            const QList<QAction*> actions = menu->actions();
+            for (qsizetype i = actions.indexOf(Frame().CommandAction(id)) + 1; i < actions.size();
+                 ++i) {
+                if (actions[i]->isSeparator()) {
+                    return actions[i];
+                }
+            }
+            return static_cast<QAction*>(nullptr);
+        };
+    };
+    QMenu* file = Frame().Popups()[0];
+    QMenu* edit = Frame().Popups()[1];
+    struct Step {
+        QMenu* menu;
+        Item item;  // none: off the menu, over the terminal
+        const char* shown;
+    };
+    const Step steps[] = {
+        {file, command(ID_FILE_SAVE_AS), "Save the active document with a new name"},
+        {file, command(ID_FILE_MRU_FILE1), "Open this document"},  // grayed
+        {file, separatorAfter(file, ID_FILE_MRU_FILE1), "Ready"},
+        {file, command(ID_FILE_SAVE_AS), "Save the active document with a new name"},
+        {file, {}, "Ready"},
+        {edit, command(ID_EDIT_UNDO), "Undo the last action"},                          // grayed
+        {edit, command(ID_EDIT_CUT), "Cut the selection and put it on the Clipboard"},  // grayed
+        {edit, command(ID_EDIT_PASTE), "Insert Clipboard contents"},
+        {edit, separatorAfter(edit, ID_EDIT_UNDO), "Ready"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.shown);
+        if (QApplication::activePopupWidget() != step.menu) {
+            QTest::mouseClick(bar, Qt::LeftButton, {},
+                              bar->actionGeometry(step.menu->menuAction()).center());
+            ASSERT_TRUE(WaitFor([&] { return QApplication::activePopupWidget() == step.menu; }));
+        }
+        if (step.item) {
+            QAction* item = step.item();
+            ASSERT_TRUE(step.menu->actions().contains(item));
+            QTest::mouseMove(step.menu, step.menu->actionGeometry(item).center());
+        } else {
+            QTest::mouseMove(step.menu, QPoint(step.menu->width() + 40, step.menu->height() / 2));
+        }
+        EXPECT_TRUE(WaitFor([&] { return Frame().MessageText() == step.shown; }))
+            << Frame().MessageText().toStdString();
+    }
+    EXPECT_FALSE(Frame().CommandAction(ID_EDIT_UNDO)->isEnabled());
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(WaitFor([] { return QApplication::activePopupWidget() == nullptr; }));
+    EXPECT_EQ(Frame().MessageText(), "Ready");
+}
+
 TEST_F(MainFrameTest, ViewItemsAreCheckedWhileTheirBarsShow) {
     ASSERT_TRUE(Start());
     struct Case {
@@ -183,20 +256,46 @@ TEST_F(MainFrameTest, AltOOpensTheFileDialogAndNotTheToolMenu) {
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
 
-TEST_F(MainFrameTest, F10OpensTheMenuBarForTheKeyboardAndReachesTheToolMenu) {
+TEST_F(MainFrameTest, F10HighlightsTheFirstTitleAndALetterOpensItsMenu) {
+    struct Case {
+        Qt::Key letter;
+        const char* opens;
+    };
+    const Case cases[] = {{Qt::Key_O, "T&ool"}, {Qt::Key_T, "&Transfer"}, {Qt::Key_E, "&Edit"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.opens);
+        Restart();
+        ASSERT_TRUE(Start());
+        Activate();
+        QMenuBar* bar = Frame().menuBar();
+        const QImage plain = bar->grab().toImage();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10);
+        ASSERT_TRUE(WaitFor([bar] { return bar->activeAction() != nullptr; }));
+        EXPECT_EQ(bar->activeAction()->text(), "&File");
+        EXPECT_NE(bar->grab().toImage(), plain);  // the title is drawn highlighted
+        QTest::qWait(50);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+
+        QTest::keyClick(QApplication::focusWidget(), c.letter);
+        ASSERT_TRUE(WaitFor([] { return QApplication::activePopupWidget() != nullptr; }));
+        EXPECT_EQ(qobject_cast<QMenu*>(QApplication::activePopupWidget())->title(), c.opens);
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+        EXPECT_EQ(dialogs.openAsked, 0);
+    }
+}
+
+TEST_F(MainFrameTest, EscLeavesTheMenuBarsKeyboardModeAndKeysReachTheTerminalAgain) {
     ASSERT_TRUE(Start());
     Activate();
+    QMenuBar* bar = Frame().menuBar();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10);
-    ASSERT_TRUE(
-        WaitFor([this] { return QApplication::activePopupWidget() == Frame().Popups()[0]; }));
-    for (int i = 0; i < 4; ++i) {
-        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Right);
-    }
-    ASSERT_TRUE(
-        WaitFor([this] { return QApplication::activePopupWidget() == Frame().Popups()[4]; }));
-    EXPECT_EQ(Frame().Popups()[4]->title(), "T&ool");
-    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
-    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(WaitFor([bar] { return bar->activeAction() != nullptr; }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(WaitFor([bar] { return bar->activeAction() == nullptr; }));
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    const std::string before = Text();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Q);
+    EXPECT_EQ(Text(), before + "q");
 }
 
 TEST_F(MainFrameTest, F6AndShiftF6DoNothing) {
@@ -237,7 +336,88 @@ TEST_F(MainFrameTest, OnlyTheTablesCombinationsAreAccelerators) {
     }
 }
 
+// A key of a Cyrillic layout: its key and text are the Cyrillic letter, its X key code is its
+// place on the keyboard and, as a platform may report, its native virtual key is the keysym of
+// the Cyrillic letter or the Latin virtual-key code of the place.
+QKeyEvent CyrillicKey(QEvent::Type type, char32_t letter, quint32 keyCode, quint32 nativeKey,
+                      Qt::KeyboardModifiers modifiers) {
+    return QKeyEvent(type, static_cast<int>(QChar::toUpper(letter)), modifiers, keyCode, nativeKey,
+                     0, QString::fromUcs4(&letter, 1));
+}
+
+TEST_F(MainFrameTest, AcceleratorsMatchThePhysicalKeyOnANonLatinLayout) {
+    struct Case {
+        const char* what;
+        char32_t letter;
+        quint32 keyCode;
+        quint32 nativeKey;
+        Qt::KeyboardModifiers modifiers;
+        std::optional<unsigned> command;
+    };
+    const Case cases[] = {
+        {"Alt and the O key (shcha), by its place", U'щ', 32, 0x6d9, Qt::AltModifier, ID_FILE_OPEN},
+        {"Alt and the C key (es), by its place", U'с', 54, 0x6d3, Qt::AltModifier, ID_EDIT_COPY},
+        {"Alt and the Z key (ya), by its place", U'я', 52, 0x6d1, Qt::AltModifier, ID_EDIT_UNDO},
+        {"Alt and the V key, by a Latin virtual-key code", U'м', 0, 'V', Qt::AltModifier,
+         ID_EDIT_PASTE},
+        {"Alt and the X key, by a lower-case Latin keysym", U'ч', 0, 'x', Qt::AltModifier,
+         ID_EDIT_CUT},
+        {"Alt and Shift and the O key: no entry", U'щ', 32, 0x6d9,
+         Qt::AltModifier | Qt::ShiftModifier, std::nullopt},
+        {"the O key alone: typing", U'щ', 32, 0x6d9, Qt::NoModifier, std::nullopt},
+        {"Alt and the T key: the Transfer menu's mnemonic", U'е', 28, 0x6c5, Qt::AltModifier,
+         std::nullopt},
+        {"Alt and a letter with no place known", U'щ', 0, 0x6d9, Qt::AltModifier, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QKeyEvent press =
+            CyrillicKey(QEvent::KeyPress, c.letter, c.keyCode, c.nativeKey, c.modifiers);
+        EXPECT_EQ(AcceleratorCommand(press), c.command);
+    }
+    // Punctuation keeps the layout's meaning even where a letter sits on a US keyboard.
+    const QKeyEvent comma(QEvent::KeyPress, Qt::Key_Comma, Qt::AltModifier, 58, ',', 0, ",");
+    EXPECT_EQ(AcceleratorCommand(comma), std::nullopt);
+}
+
+TEST_F(MainFrameTest, AltOOnACyrillicLayoutOpensTheFileDialog) {
+    ASSERT_TRUE(Start());
+    Activate();
+    QWidget* terminal = QApplication::focusWidget();
+    const std::string before = Text();
+    for (const QEvent::Type type : {QEvent::ShortcutOverride, QEvent::KeyPress}) {
+        QKeyEvent key = CyrillicKey(type, U'щ', 32, 0x6d9, Qt::AltModifier);
+        QApplication::sendEvent(terminal, &key);
+    }
+    EXPECT_EQ(dialogs.openAsked, 1);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(Text(), before);
+}
+
+// Sets the link's environment variables for a test and puts them back when it ends.
+class LinkEnvironmentScope {
+  public:
+    LinkEnvironmentScope(const char* link, const char* usbId) {
+        Set("KRDTL_LINK", link);
+        Set("KRDTL_USB_ID", usbId);
+    }
+    ~LinkEnvironmentScope() {
+        unsetenv("KRDTL_LINK");
+        unsetenv("KRDTL_USB_ID");
+    }
+
+  private:
+    static void Set(const char* name, const char* value) {
+        if (value != nullptr) {
+            setenv(name, value, 1);
+        } else {
+            unsetenv(name);
+        }
+    }
+};
+
 TEST_F(MainFrameTest, StatusBarPanesShowTheLinkAndTheLocks) {
+    const LinkEnvironmentScope simulated("sim", nullptr);
     ASSERT_TRUE(Start());
     Frame().OnIdleUpdate();
     // The offscreen platform reports no lock as on.
@@ -245,6 +425,42 @@ TEST_F(MainFrameTest, StatusBarPanesShowTheLinkAndTheLocks) {
     Document().OnUsbClose();
     Frame().OnIdleUpdate();
     EXPECT_EQ(Frame().IndicatorTexts().back(), "USB Closed");
+}
+
+// Without a device the link pane says what the program waits for, and a device the user may
+// not open says so there as long as it refuses.
+TEST_F(MainFrameTest, LinkPaneSaysWhatTheProgramWaitsFor) {
+    struct Case {
+        const char* link;   // KRDTL_LINK
+        const char* usbId;  // KRDTL_USB_ID
+        int initResult;     // 0: no device
+        int openResult;
+        QString pane;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, 0, 0, "Waiting for USB 1209:000d"},
+        {"usb", "0BAD:cafe", 0, 0, "Waiting for USB 0bad:cafe"},
+        {"usb", "", 1, 1, "Waiting for USB 1209:000d"},  // found, but it failed to open
+        {nullptr, nullptr, 1, CX_OPEN_ACCESS_DENIED, "USB Access Denied"},
+        {"sim", nullptr, 0, 0, "USB Closed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pane.toStdString());
+        const LinkEnvironmentScope scope(c.link, c.usbId);
+        Restart();
+        link_double::SetDefaultResult(link_double::Fn::Init, c.initResult);
+        link_double::SetDefaultResult(link_double::Fn::Open, c.openResult);
+        ASSERT_TRUE(Start());
+        Frame().show();
+        EXPECT_TRUE(WaitFor([&] { return LinkPaneAfterIdle() == c.pane; }))
+            << LinkPaneAfterIdle().toStdString();
+
+        // Once a device opens, the pane says so.
+        link_double::SetDefaultResult(link_double::Fn::Init, 1);
+        link_double::SetDefaultResult(link_double::Fn::Open, 0);
+        EXPECT_TRUE(WaitFor([&] { return LinkPaneAfterIdle() == "USB Open"; }))
+            << LinkPaneAfterIdle().toStdString();
+    }
 }
 
 // Counts the paints of a widget.
@@ -279,6 +495,38 @@ TEST_F(MainFrameTest, TransferShowsItsProgressUntilTheEventLoopRunsAgain) {
     EXPECT_TRUE(WaitFor([this] { return Frame().MessageText() == Ready(); }));
 }
 
+// Without a pointer: each toolbar button's command is a menu item too (F10 and the mnemonics
+// reach every menu item), and a screen reader finds a name on every button and item.
+TEST_F(MainFrameTest, EveryToolbarCommandIsAMenuItemAndEveryControlIsNamed) {
+    ASSERT_TRUE(Start());
+    std::set<unsigned> menuCommands;
+    for (QMenu* menu : Frame().Popups()) {
+        for (QAction* item : menu->actions()) {
+            if (item->isSeparator()) {
+                continue;
+            }
+            menuCommands.insert(CommandOf(item));
+            SCOPED_TRACE(item->text().toStdString());
+            const QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(menu);
+            ASSERT_NE(accessible, nullptr);
+            EXPECT_FALSE(accessible->child(static_cast<int>(menu->actions().indexOf(item)))
+                             ->text(QAccessible::Name)
+                             .isEmpty());
+        }
+    }
+    for (QAction* action : Frame().ToolBar()->actions()) {
+        if (action->isSeparator()) {
+            continue;
+        }
+        SCOPED_TRACE(CommandOf(action));
+        EXPECT_TRUE(menuCommands.contains(CommandOf(action)));
+        const QAccessibleInterface* button =
+            QAccessible::queryAccessibleInterface(Button(CommandOf(action)));
+        ASSERT_NE(button, nullptr);
+        EXPECT_FALSE(button->text(QAccessible::Name).isEmpty());
+    }
+}
+
 TEST_F(MainFrameTest, AboutBoxIsDialog100) {
     CAboutDlg about;
     EXPECT_EQ(about.windowTitle(), "About KrdtlUsb");
@@ -286,6 +534,7 @@ TEST_F(MainFrameTest, AboutBoxIsDialog100) {
     ASSERT_EQ(labels.size(), 2);
     EXPECT_FALSE(labels[0]->pixmap().isNull());
     EXPECT_EQ(labels[0]->pixmap().size(), QSize(32, 32));
+    EXPECT_EQ(labels[0]->accessibleName(), "KrdtlUsb");  // read out, not an anonymous image
     EXPECT_EQ(labels[1]->text(), "KrdtlUsb Version 1.01");
     const auto buttons = about.findChildren<QPushButton*>();
     ASSERT_EQ(buttons.size(), 1);

@@ -317,6 +317,20 @@ TEST(Images, DesktopIconsMatchTheDrawing) {
     EXPECT_EQ(icon16.convertToFormat(QImage::Format_ARGB32), AppIconImage(16));
 }
 
+// The scalable icon is the same drawing: rendered at whole multiples of 32 pixels (as the
+// build renders the larger icons from it), each pixel of the drawing becomes a square.
+TEST(Images, ScalableIconMatchesTheDrawing) {
+    const QImage drawing = AppIconImage(32);
+    for (const int size : {64, 128, 256}) {
+        SCOPED_TRACE(size);
+        const QImage rendered(
+            QStringLiteral(KRDTL_RENDERED_ICON_DIR "/%1x%1/krdtlusb.png").arg(size));
+        ASSERT_FALSE(rendered.isNull()) << "rendered from packaging/icons/krdtlusb.svg";
+        EXPECT_EQ(rendered.convertToFormat(QImage::Format_ARGB32),
+                  drawing.scaled(size, size, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+    }
+}
+
 TEST(Images, IconsForTheWindowAndTheButtons) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");

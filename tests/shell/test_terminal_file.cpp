@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 
+#include "shell/file_name.h"
 #include "shell/terminal_file.h"
 
 namespace {
@@ -100,6 +102,37 @@ TEST_F(TerminalFileTest, StoreKeepsPermissionsAndWritesThroughALink) {
     struct stat status {};
     ASSERT_EQ(stat(QFile::encodeName(Path("target.txt")).constData(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0600U);
+}
+
+// Names are bytes: every byte string comes back from its QString unchanged, and valid UTF-8
+// reads as Qt reads it.
+TEST(FileNameTest, EveryByteStringRoundTripsAndUtf8ReadsAsQtReadsIt) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool utf8;
+    };
+    const std::vector<Case> cases = {
+        {"ASCII", "/tmp/log.txt", true},
+        {"Japanese", "/tmp/\xE7\x84\xA1\xE9\xA1\x8C.txt", true},
+        {"outside the BMP, low half DC80", "\xF0\x9F\x82\x80", true},
+        {"Latin-1 bytes", "/tmp/n\xFF\xFE.txt", false},
+        {"a cut sequence at the end", "a\xE7\x84", false},
+        {"an overlong slash", "\xC0\xAF", false},
+        {"an encoded surrogate", "\xED\xB2\x80", false},
+        {"a stray byte after a pair", "\xF0\x9F\x82\x80\x80", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString name = FileNameFromBytes(c.bytes);
+        EXPECT_EQ(FileNameToBytes(name), c.bytes);
+        if (c.utf8) {
+            EXPECT_EQ(name, QString::fromStdString(c.bytes));
+        } else {
+            EXPECT_NE(name, QString::fromStdString(c.bytes));
+        }
+    }
+    EXPECT_EQ(DisplayedFileName(FileNameFromBytes("n\xFF.txt")), QStringLiteral("n\uFFFD.txt"));
 }
 
 }  // namespace

@@ -1,27 +1,20 @@
 #include "soak/soak_checks.h"
 
 #include <algorithm>
-#include <cstdio>
 
-#include "link/document.h"
+#include "link/terminal_messages.h"
 
 namespace soak {
 namespace {
 
 constexpr std::uint64_t kFrameData = 4092;  // data bytes in every file frame but the last
 
-const std::string kOpened = COmbrixtp2Doc::kMsgOpened;
-const std::string kClosed = COmbrixtp2Doc::kMsgClosed;
-const std::string kDisconnected = COmbrixtp2Doc::kMsgDisconnected;
-const std::string kTooLong = COmbrixtp2Doc::kMsgTooLong;
-const std::string kMalformed = COmbrixtp2Doc::kMsgMalformedFrame;
+using msg::kClosed;
+using msg::kDisconnected;
+using msg::kMalformed;
+using msg::kOpened;
+using msg::kTooLong;
 const std::string kSentOnlyStart = "\r\nUSB Sent only ";
-
-std::string SentOnlyMessage(int result) {
-    char text[64];
-    std::snprintf(text, sizeof text, COmbrixtp2Doc::kMsgSentOnly, result);
-    return text;
-}
 
 std::string Quoted(const std::string& text) {
     std::string quoted = "\"";
@@ -114,7 +107,7 @@ Seen LinkMessageChecker::TakeSentOnly(const std::string& text) {
     if (caller_ != Caller::kSend) {
         return Violation(Quoted(text) + " but from a send");
     }
-    if (!armedShortSend_ || text != SentOnlyMessage(*armedShortSend_)) {
+    if (!armedShortSend_ || text != msg::SentOnly(*armedShortSend_)) {
         return Violation(Quoted(text) + " with no such short send armed");
     }
     armedShortSend_.reset();

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "link/document.h"
+#include "link/terminal_messages.h"
 #include "soak/soak_checks.h"
 
 namespace {
@@ -15,10 +15,10 @@ using soak::Caller;
 using soak::LinkMessageChecker;
 using soak::Seen;
 
-const std::string kOpened = COmbrixtp2Doc::kMsgOpened;
-const std::string kClosed = COmbrixtp2Doc::kMsgClosed;
-const std::string kLost = COmbrixtp2Doc::kMsgDisconnected;
-const std::string kTooLong = COmbrixtp2Doc::kMsgTooLong;
+using msg::kClosed;
+using msg::kOpened;
+using msg::kTooLong;
+const std::string kLost = msg::kDisconnected;
 
 enum class Op { kAppend, kArmShortSend, kExpectAnswer, kQueueOversize };
 

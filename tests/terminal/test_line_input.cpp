@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "link/line_sender.h"
+#include "terminal/fake_view_host.h"
 #include "terminal/terminal_view.h"
 
 namespace {
@@ -271,6 +272,107 @@ TEST(LineInput, WithoutALinkEnterStillEndsTheLine) {
     Apply(view, kEnter);
     EXPECT_EQ(view.GetEditCtrl().GetWindowText(), "> ab\r\n");
     EXPECT_FALSE(view.GetEditCtrl().GetModify());
+}
+
+// A key as the window hands it over, with the modifiers held.
+struct HeldKey {
+    unsigned vk;
+    std::string chars;
+    bool shift = false;
+    bool control = false;
+};
+
+TEST(LineInput, TheControlsOwnKeysWorkFromTheEndOfTheText) {
+    const HeldKey ctrl{VK_CONTROL, {}, false, true};
+    const HeldKey shift{VK_SHIFT, {}, true, false};
+    const struct {
+        const char* what;
+        std::vector<HeldKey> keys;  // after output "> hello", "ab" typed, "hello" clicked;
+                                    // "pasted" on the clipboard
+        std::string text;
+        Selection sel;
+        int caret;
+        std::vector<std::string> linesSent;  // by a last Enter
+    } cases[] = {
+        {"Ctrl+V pastes at the end, not at the click",
+         {ctrl, {'V', "\x16", false, true}},
+         "> helloabpasted",
+         {15, 15},
+         15,
+         {"abpasted"}},
+        {"Ctrl+C copies nothing: Ctrl has collapsed the selection at the end",
+         {ctrl, {'C', "\x03", false, true}},
+         "> helloab",
+         {9, 9},
+         9,
+         {"ab"}},
+        {"Ctrl+Insert likewise", {ctrl, {0x2D, {}, false, true}}, "> helloab", {9, 9}, 9, {"ab"}},
+        {"Ctrl+X cuts nothing", {ctrl, {'X', "\x18", false, true}}, "> helloab", {9, 9}, 9, {"ab"}},
+        {"Ctrl+Z undoes the typing; the line stays under way",
+         {ctrl, {'Z', "\x1a", false, true}},
+         "> hello",
+         {7, 7},
+         7,
+         {""}},
+        {"Shift+Home selects from the end back to the line's start",
+         {shift, {VK_HOME, {}, true, false}},
+         "> helloab",
+         {0, 9},
+         0,
+         {"ab"}},
+        {"Shift+Left twice: each from the end, so one character",
+         {shift, {VK_LEFT, {}, true, false}, {VK_LEFT, {}, true, false}},
+         "> helloab",
+         {8, 9},
+         8,
+         {"ab"}},
+        {"Ctrl+Shift+Home selects the whole text",
+         {ctrl, {VK_HOME, {}, true, true}},
+         "> helloab",
+         {0, 9},
+         0,
+         {"ab"}},
+        {"Ctrl+End and Left: one character back from the end",
+         {ctrl, {VK_END, {}, false, true}, {VK_LEFT, {}}},
+         "> helloab",
+         {8, 8},
+         8,
+         {"ab"}},
+        {"a typed key after a selection goes to the end",
+         {shift, {VK_HOME, {}, true, false}, {'X', "x"}},
+         "> helloabx",
+         {10, 10},
+         10,
+         {"abx"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        COmbrixtp2View view;
+        FakeViewHost host(view);
+        view.SetHost(&host);
+        RecordingSender sender(view, "");
+        view.SetLineSender(&sender);
+        host.clipboard = "pasted";
+        Apply(view, Out("> hello"));
+        Apply(view, Type("ab"));
+        Apply(view, Click(2, 7));
+        for (const HeldKey& held : c.keys) {
+            const KeyEvent key{.nChar = held.vk,
+                               .chars = held.chars,
+                               .shift = held.shift,
+                               .control = held.control};
+            view.HandleKeyDown(key);
+            view.HandleKeyUp(key);
+        }
+        EXPECT_EQ(view.GetEditCtrl().GetWindowText(), c.text);
+        EXPECT_EQ(view.GetEditCtrl().GetSel(), c.sel);
+        EXPECT_EQ(view.GetEditCtrl().GetCaret(), c.caret);
+        EXPECT_EQ(host.clipboard, "pasted");  // nothing copied or cut
+        EXPECT_TRUE(view.GetEditCtrl().GetModify());
+        Apply(view, kEnter);
+        EXPECT_EQ(sender.lines, c.linesSent);
+        view.SetHost(nullptr);
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // terminal: the link opens by itself, a typed line is echoed, an unplug is reported and the link
 // comes back by itself after the replug.
 #include "document_on_usb.h"
+#include "link/terminal_messages.h"
 #include "link_test_support.h"
 
 #include <gtest/gtest.h>
@@ -18,24 +19,22 @@ TEST_F(DocumentOnUsb, OpensEchoesReportsTheUnplugAndComesBackAfterTheReplug) {
     document->OnUsbOpen();
     ASSERT_TRUE(DrainUntil([&] { return Occurrences(std::string(kGreeting)) == 1; }))
         << terminal.Text();
-    EXPECT_EQ(terminal.Text(), COmbrixtp2Doc::kMsgOpened + std::string(kGreeting));
+    EXPECT_EQ(terminal.Text(), msg::kOpened + std::string(kGreeting));
 
     EXPECT_EQ(document->SendLine("typed on the terminal"), 0);
     EXPECT_TRUE(DrainUntil([&] { return Occurrences("typed on the terminal\r\n") == 1; }))
         << terminal.Text();
 
     device.Unplug(-EPROTO);
-    ASSERT_TRUE(TickUntil([&] { return Occurrences(COmbrixtp2Doc::kMsgDisconnected) == 1; }))
-        << terminal.Text();
+    ASSERT_TRUE(TickUntil([&] { return Occurrences(msg::kDisconnected) == 1; })) << terminal.Text();
     EXPECT_FALSE(document->IsLinkOpen());
 
     device.Plug();
     ASSERT_TRUE(TickUntil([&] { return Occurrences(std::string(kGreeting)) == 2; }))
         << terminal.Text();
     const std::string text = terminal.Text();
-    const std::string afterUnplug = text.substr(text.find(COmbrixtp2Doc::kMsgDisconnected));
-    EXPECT_EQ(afterUnplug, COmbrixtp2Doc::kMsgDisconnected +
-                               std::string(COmbrixtp2Doc::kMsgOpened) + std::string(kGreeting));
+    const std::string afterUnplug = text.substr(text.find(msg::kDisconnected));
+    EXPECT_EQ(afterUnplug, msg::kDisconnected + msg::kOpened + std::string(kGreeting));
     EXPECT_TRUE(document->IsLinkOpen());
 }
 

@@ -129,13 +129,15 @@ TEST_P(UsbLink, FramesOfExactly4096BytesEachWayEndWithAZeroLengthPacket) {
     EXPECT_EQ(ReceiveText(), "KRD-TL simulated device, firmware 1.0\r\n");
 }
 
-TEST_P(UsbLink, IdleReceiveWaitsThenReturnsZeroWithAnInTransferOutstanding) {
+// Nothing but a frame or a change of the link ends the wait before its 2 s bound: an idle
+// receiver wakes once in 2 s.
+TEST_P(UsbLink, IdleReceiveWaitsItsWholeBoundThenReturnsZeroWithAnInTransferOutstanding) {
     std::vector<std::uint8_t> buffer(CX_MAX_FRAME);
     const auto start = Clock::now();
     EXPECT_EQ(cxRcv(0, CX_MAX_FRAME, buffer.data()), 0);
     const auto waited = Clock::now() - start;
-    EXPECT_GE(waited, milliseconds(45));
-    EXPECT_LT(waited, milliseconds(1000));
+    EXPECT_GE(waited, milliseconds(2000));
+    EXPECT_LT(waited, milliseconds(3000));
     EXPECT_EQ(device.ReadCounters().inUrbsPending, 1);
 }
 

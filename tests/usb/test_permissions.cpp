@@ -8,6 +8,7 @@
 // with EACCES as it does for a user without the udev rule, and libusb reports
 // LIBUSB_ERROR_ACCESS.
 #include "document_on_usb.h"
+#include "link/terminal_messages.h"
 #include "usb_link_support.h"
 
 #include <gtest/gtest.h>
@@ -64,7 +65,7 @@ class UsbPermissionMessage : public DocumentOnUsb {
 };
 
 TEST_F(UsbPermissionMessage, TheUserIsToldOnceAfterTheGracePeriodNotAtEveryTick) {
-    const std::string message = COmbrixtp2Doc::kMsgAccessDenied;
+    const std::string message = msg::kAccessDenied;
     const AccessCheckedForThisThread accessChecked;
     const auto arrived = Clock::now();
     ASSERT_TRUE(TickUntil([&] { return Occurrences(message) == 1; }));
@@ -75,7 +76,7 @@ TEST_F(UsbPermissionMessage, TheUserIsToldOnceAfterTheGracePeriodNotAtEveryTick)
 
     device.SetNodeReadable(true);
     ASSERT_TRUE(TickUntil([&] { return Occurrences(std::string(kGreeting)) == 1; }));
-    EXPECT_EQ(terminal.Text(), message + COmbrixtp2Doc::kMsgOpened + std::string(kGreeting));
+    EXPECT_EQ(terminal.Text(), message + msg::kOpened + std::string(kGreeting));
 }
 
 }  // namespace

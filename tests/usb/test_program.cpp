@@ -16,6 +16,7 @@
 #include "CorvexUsb.h"
 #include "emulated_usb_device.h"
 #include "link/document.h"
+#include "link/terminal_messages.h"
 #include "link_test_support.h"
 #include "shell/app.h"
 #include "shell/main_frame.h"
@@ -70,7 +71,7 @@ class ProgramOnUsb : public ::testing::Test {
 TEST_F(ProgramOnUsb, OpensEchoesATypedLineReportsTheUnplugAndReopensAfterTheReplug) {
     ASSERT_TRUE(app->InitInstance(ProgramOptions{}));
     ASSERT_TRUE(WaitForText(std::string(kGreeting), 1)) << Text();
-    EXPECT_EQ(Text(), COmbrixtp2Doc::kMsgOpened + std::string(kGreeting));
+    EXPECT_EQ(Text(), msg::kOpened + std::string(kGreeting));
 
     QTest::keyClicks(app->GetViewWindow(), "typed in the window");
     QTest::keyClick(app->GetViewWindow(), Qt::Key_Return);
@@ -78,13 +79,12 @@ TEST_F(ProgramOnUsb, OpensEchoesATypedLineReportsTheUnplugAndReopensAfterTheRepl
     EXPECT_TRUE(WaitForText("typed in the window\r\n", 2)) << Text();
 
     device.Unplug(-EPROTO);
-    ASSERT_TRUE(WaitForText(COmbrixtp2Doc::kMsgDisconnected, 1)) << Text();
+    ASSERT_TRUE(WaitForText(msg::kDisconnected, 1)) << Text();
     device.Plug();
     ASSERT_TRUE(WaitForText(std::string(kGreeting), 2)) << Text();
     const std::string text = Text();
-    EXPECT_EQ(text.substr(text.find(COmbrixtp2Doc::kMsgDisconnected)),
-              COmbrixtp2Doc::kMsgDisconnected + std::string(COmbrixtp2Doc::kMsgOpened) +
-                  std::string(kGreeting));
+    EXPECT_EQ(text.substr(text.find(msg::kDisconnected)),
+              msg::kDisconnected + msg::kOpened + std::string(kGreeting));
 }
 
 TEST_F(ProgramOnUsb, OpensTheChosenOfTwoDevicesAndNamesItInTheLinkPane) {
@@ -100,7 +100,7 @@ TEST_F(ProgramOnUsb, OpensTheChosenOfTwoDevicesAndNamesItInTheLinkPane) {
 
     app->GetDocument()->OnUsbClose();
     app->GetMainWnd()->OnIdleUpdate();
-    EXPECT_EQ(app->GetMainWnd()->IndicatorTexts().back(), "USB Closed");
+    EXPECT_EQ(app->GetMainWnd()->IndicatorTexts().back(), "Waiting for USB 1209:000d");
 }
 
 }  // namespace

@@ -135,6 +135,11 @@ KeyEvent TranslateKey(const QKeyEvent& event) {
         default:
             key.chars = event.text().toUtf8().toStdString();
     }
+    key.shift = (event.modifiers() & Qt::ShiftModifier) != 0;
+    key.control = (event.modifiers() & Qt::ControlModifier) != 0;
+    if (key.control && key.nChar >= 'A' && key.nChar <= 'Z') {
+        key.chars = std::string(1, static_cast<char>(key.nChar - 'A' + 1));
+    }
     key.alt = IsSystemKey(event);
     return key;
 }

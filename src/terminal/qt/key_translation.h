@@ -15,5 +15,6 @@ bool IsSystemKey(const QKeyEvent& event);
 // The key as a key-down or key-up for the view: its virtual-key code (letters, digits, keys of
 // the keypad, function and editing keys as the platform numbers them, punctuation as on a US
 // keyboard) and the characters it produces as UTF-8 bytes: "\r" for Enter, "\b" for Backspace,
-// "\t" for Tab, else the key's text.
+// "\t" for Tab, Ctrl with a letter its control character (Ctrl+A 0x01 to Ctrl+Z 0x1A), else
+// the key's text; and whether Shift and Ctrl are held.
 KeyEvent TranslateKey(const QKeyEvent& event);

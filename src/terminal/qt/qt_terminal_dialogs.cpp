@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QFontInfo>
 
 #include "terminal/qt/qt_font.h"
 
@@ -32,10 +33,17 @@ std::optional<FontChoice> QtTerminalDialogs::ChooseFont(const LogFont* initial) 
     if (start.pixelSize() > 0) {
         start.setPointSizeF(start.pixelSize() * 72.0 / dpi);  // the dialog lists point sizes
     }
-    bool confirmed = false;
-    const QFont chosen = QFontDialog::getFont(&confirmed, start, m_parent);
-    if (!confirmed) {
+    // Without its style name the dialog would select the face's first style ("Oblique" for
+    // some faces), so that OK alone would change the font.
+    start.setStyleName(QFontInfo(start).styleName());
+    QFontDialog dialog(start, m_parent);
+    const QFont offered = dialog.currentFont();
+    if (dialog.exec() != QDialog::Accepted) {
         return std::nullopt;
     }
-    return ChoiceFromFont(chosen, dpi);
+    FontChoice choice = ChoiceFromFont(dialog.selectedFont(), dpi);
+    if (initial != nullptr && dialog.selectedFont() == offered) {
+        choice.record = *initial;
+    }
+    return choice;
 }

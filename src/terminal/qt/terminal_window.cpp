@@ -1,5 +1,7 @@
 #include "terminal/qt/terminal_window.h"
 
+#include <QAbstractEventDispatcher>
+#include <QAccessible>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
@@ -43,7 +45,7 @@ unsigned KeyStateOf(Qt::KeyboardModifiers modifiers) {
 }
 
 // Shows the view's drop effect, or the one the source proposes when it does not allow that.
-void ApplyDropEffect(QDropEvent& event, unsigned effect) {
+void ShowDropEffect(QDropEvent& event, unsigned effect) {
     const Qt::DropAction action = effect == DROPEFFECT_LINK   ? Qt::LinkAction
                                   : effect == DROPEFFECT_MOVE ? Qt::MoveAction
                                                               : Qt::CopyAction;
@@ -53,6 +55,20 @@ void ApplyDropEffect(QDropEvent& event, unsigned effect) {
     } else {
         event.acceptProposedAction();
     }
+}
+
+// A taken drop only reads the files, whatever effect the keys showed: the source hears of a
+// copy, or of no action when it offers no copy, so that it never deletes what was just sent
+// as it would after a move.
+void ReportDropTaken(QDropEvent& event) {
+    event.setDropAction(event.possibleActions() & Qt::CopyAction ? Qt::CopyAction
+                                                                 : Qt::IgnoreAction);
+    event.accept();
+}
+
+// Milliseconds from `sinceStart` to the next whole period of a timer started that long ago.
+int ToNextBeat(qint64 sinceStart, int periodMs) {
+    return periodMs > 0 ? periodMs - static_cast<int>(sinceStart % periodMs) : 0;
 }
 
 bool IsWordCharacter(char32_t ch) {
@@ -103,6 +119,7 @@ TerminalWindow::TerminalWindow(COmbrixtp2View& view, QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
     viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
 
     m_frameTimer.setSingleShot(true);
     m_frameTimer.setTimerType(Qt::PreciseTimer);
@@ -122,12 +139,20 @@ TerminalWindow::TerminalWindow(COmbrixtp2View& view, QWidget* parent)
         });
     }
 
+    if (const auto* dispatcher = QAbstractEventDispatcher::instance()) {
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this,
+                &TerminalWindow::PaceViewTimers);
+    }
+
     ApplyFont(font());
+    QAccessible::installFactory(&TerminalAccessible::Create);
     m_view.SetHost(this);
+    m_view.GetEditCtrl().SetRows(this);
     m_view.OnCreate();
 }
 
 TerminalWindow::~TerminalWindow() {
+    m_view.GetEditCtrl().SetRows(nullptr);
     m_view.SetHost(nullptr);
 }
 
@@ -171,11 +196,17 @@ void TerminalWindow::Invalidate() {
 void TerminalWindow::SetTimer(unsigned id, unsigned elapseMs) {
     const auto running = m_timers.find(id);
     if (running != m_timers.end()) {
-        killTimer(running->second);
+        if (running->second.qtId != 0) {
+            killTimer(running->second.qtId);
+        }
         m_timers.erase(running);
     }
-    if (const int qtId = startTimer(static_cast<int>(elapseMs)); qtId != 0) {
-        m_timers[id] = qtId;
+    const int periodMs = static_cast<int>(elapseMs);
+    if (const int qtId = startTimer(periodMs); qtId != 0) {
+        ViewTimer& timer = m_timers[id];
+        timer.qtId = qtId;
+        timer.periodMs = periodMs;
+        timer.sinceStart.start();
     }
 }
 
@@ -209,24 +240,42 @@ void TerminalWindow::SetClipboardText(const std::string& text) {
 // ---- Drawing ----
 
 void TerminalWindow::ApplyFont(const QFont& font) {
-    const int topStart = m_layout.GetRow(verticalScrollBar()->value()).start;
+    const ScrollAnchor anchor = CurrentScroll();
     m_font = font;
     m_drawingFont = DrawingFont(font);
     const QFontMetricsF metrics(m_drawingFont, viewport());
     m_lineHeight = std::max(1.0, std::ceil(metrics.lineSpacing()));
     m_ascent = metrics.ascent();
     m_layout.SetMetrics(AdvanceOf(metrics), TabWidthOf(metrics));
+    Relayout(anchor);
+    viewport()->update();
+}
+
+// Where the window is scrolled to, in terms of the text, before the rows are made anew.
+TerminalWindow::ScrollAnchor TerminalWindow::CurrentScroll() const {
+    const int top = verticalScrollBar()->value();
+    const int caretRow = m_layout.RowOfPosition(CaretPosition());
+    return ScrollAnchor{m_layout.GetRow(top).start,
+                        caretRow >= top && caretRow < top + VisibleRows()};
+}
+
+// Makes the rows anew for the current width and font; the text that was at the top stays
+// there, and a caret that was in view stays in view.
+void TerminalWindow::Relayout(ScrollAnchor anchor) {
     m_layout.SetWidth(WrapWidth());
     const std::string text = m_layout.Text();
     m_layout.Update(text);
     UpdateScrollBar();
-    verticalScrollBar()->setValue(m_layout.RowOfPosition(topStart));
-    viewport()->update();
+    verticalScrollBar()->setValue(m_layout.RowOfPosition(anchor.topStart));
+    if (anchor.caretShown) {
+        ScrollToRow(m_layout.RowOfPosition(CaretPosition()));
+    }
 }
 
 void TerminalWindow::DrawFrame() {
     m_sinceFrame.restart();
     SyncWithView();
+    PaceViewTimers();
 }
 
 // Brings the rows up to the view's text and selection; when either changed, the caret is
@@ -236,15 +285,25 @@ void TerminalWindow::SyncWithView() {
     const long long trimmed = m_view.GetTrimmedTotal() - m_seenTrimmed;
     m_seenTrimmed = m_view.GetTrimmedTotal();
     const bool textChanged = edit.GetWindowText() != m_layout.Text();
+    const bool announce = m_reader.Listening();
+    std::string shownBefore;
     if (textChanged) {
+        if (announce) {
+            shownBefore = m_layout.Text();
+        }
         m_layout.Update(edit.GetWindowText(), static_cast<std::size_t>(std::max(trimmed, 0LL)));
     }
-    const bool selectionChanged = edit.GetSel() != m_shownSel;
+    const bool selectionChanged = edit.GetSel() != m_shownSel || edit.GetCaret() != m_shownCaret;
     m_shownSel = edit.GetSel();
+    m_shownCaret = edit.GetCaret();
     UpdateScrollBar();
     if (textChanged || selectionChanged) {
         ScrollToRow(m_layout.RowOfPosition(CaretPosition()));
         RestartBlink();
+        if (announce) {
+            TerminalAccessible::AnnounceFrame(*this, textChanged ? shownBefore : m_layout.Text(),
+                                              trimmed, selectionChanged);
+        }
     }
     viewport()->update();
 }
@@ -275,11 +334,9 @@ double TerminalWindow::WrapWidth() const {
     return std::max(1, viewport()->width() - 2 * kMargin - kCaretWidth);
 }
 
-// The caret stands at the moving end of a selection the mouse made, else at the selection's
-// end; never past the text as last drawn.
+// The caret stands at the selection's moving end; never past the text as last drawn.
 int TerminalWindow::CaretPosition() const {
-    const int caret = m_shownSel == m_mouseSel ? m_active : m_shownSel.end;
-    return std::min(caret, static_cast<int>(m_layout.Text().size()));
+    return std::min(m_shownCaret, static_cast<int>(m_layout.Text().size()));
 }
 
 QRectF TerminalWindow::CaretRect() const {
@@ -291,6 +348,28 @@ QRectF TerminalWindow::CaretRect() const {
     return QRectF(x, top, kCaretWidth, m_lineHeight);
 }
 
+Selection TerminalWindow::ShownSelection() const {
+    const int size = static_cast<int>(m_layout.Text().size());
+    return Selection{std::min(m_shownSel.start, size), std::min(m_shownSel.end, size)};
+}
+
+QRect TerminalWindow::CharacterBox(int position) const {
+    const int row = m_layout.RowOfPosition(position);
+    double width = m_lineHeight / 2;  // past the last character: a caret's room
+    m_layout.ForEachChar(row, [&](const TextLayout::PlacedChar& placed) {
+        if (placed.position == position) {
+            width = placed.width;
+        }
+    });
+    const double top = (row - verticalScrollBar()->value()) * m_lineHeight;
+    return QRectF(kMargin + m_layout.XOfPosition(position), top, width, m_lineHeight)
+        .toAlignedRect();
+}
+
+void TerminalWindow::ShowPosition(int position) {
+    ScrollToRow(m_layout.RowOfPosition(position));
+}
+
 void TerminalWindow::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
     const QRect area = event->rect();
@@ -298,14 +377,14 @@ void TerminalWindow::paintEvent(QPaintEvent* event) {
     painter.setFont(m_drawingFont);
     const RowStyle style{palette().color(QPalette::Text), palette().color(QPalette::Highlight),
                          palette().color(QPalette::HighlightedText), m_lineHeight, m_ascent};
-    const int size = static_cast<int>(m_layout.Text().size());
-    const Selection selected{std::min(m_shownSel.start, size), std::min(m_shownSel.end, size)};
+    const Selection selected = ShownSelection();
     const int first = verticalScrollBar()->value();
     const int last = std::min(m_layout.RowCount(), first + VisibleRows() + 1);
     for (int row = first; row < last; ++row) {
         const double top = (row - first) * m_lineHeight;
-        if (top + m_lineHeight >= area.top() && top <= area.bottom()) {
-            DrawRow(painter, m_layout, row, QPointF(kMargin, top), selected, style);
+        if (top + m_lineHeight > area.top() && top < area.bottom() + 1) {
+            DrawRow(painter, m_layout, row, QPointF(kMargin, top), selected, style,
+                    Span{static_cast<double>(area.left()), area.right() + 1.0});
         }
     }
     if (!m_preedit.isEmpty()) {
@@ -322,13 +401,9 @@ void TerminalWindow::paintEvent(QPaintEvent* event) {
 }
 
 void TerminalWindow::resizeEvent(QResizeEvent* event) {
+    const ScrollAnchor anchor = CurrentScroll();
     QAbstractScrollArea::resizeEvent(event);
-    const int topStart = m_layout.GetRow(verticalScrollBar()->value()).start;
-    m_layout.SetWidth(WrapWidth());
-    const std::string text = m_layout.Text();
-    m_layout.Update(text);
-    UpdateScrollBar();
-    verticalScrollBar()->setValue(m_layout.RowOfPosition(topStart));
+    Relayout(anchor);
 }
 
 void TerminalWindow::scrollContentsBy([[maybe_unused]] int dx, [[maybe_unused]] int dy) {
@@ -373,6 +448,7 @@ void TerminalWindow::keyPressEvent(QKeyEvent* event) {
         event->ignore();
         return;
     }
+    SyncWithView();  // the control moves by the rows of the text as it stands
     m_view.HandleKeyDown(TranslateKey(*event));
     event->accept();
 }
@@ -388,15 +464,23 @@ void TerminalWindow::keyReleaseEvent(QKeyEvent* event) {
     event->accept();
 }
 
-void TerminalWindow::inputMethodEvent(QInputMethodEvent* event) {
-    if (!event->commitString().isEmpty()) {
-        KeyEvent key;
-        key.nChar = VK_PROCESSKEY;
-        key.chars = event->commitString().toUtf8().toStdString();
-        m_view.HandleKeyDown(key);
-        key.chars.clear();
-        m_view.HandleKeyUp(key);
+void TerminalWindow::PressKey(unsigned virtualKey, const std::string& chars) {
+    KeyEvent key;
+    key.nChar = virtualKey;
+    key.chars = chars;
+    m_view.HandleKeyDown(key);
+    key.chars.clear();
+    m_view.HandleKeyUp(key);
+}
+
+void TerminalWindow::CommitText(const QString& text) {
+    if (!text.isEmpty()) {
+        PressKey(VK_PROCESSKEY, text.toUtf8().toStdString());
     }
+}
+
+void TerminalWindow::inputMethodEvent(QInputMethodEvent* event) {
+    CommitText(event->commitString());
     m_preedit = event->preeditString();
     viewport()->update();
     event->accept();
@@ -425,9 +509,12 @@ int TerminalWindow::PositionAt(QPointF point) const {
     return m_layout.PositionAt(std::clamp(row, 0, m_layout.RowCount() - 1), point.x() - kMargin);
 }
 
+void TerminalWindow::ScrollRows(int rows) {
+    verticalScrollBar()->setValue(verticalScrollBar()->value() + rows);
+}
+
 void TerminalWindow::Select(int anchor, int active) {
     m_anchor = anchor;
-    m_active = active;
     m_view.GetEditCtrl().SetSel(anchor, active);
     m_mouseSel = m_view.GetEditCtrl().GetSel();
     Invalidate();
@@ -489,14 +576,10 @@ void TerminalWindow::dragMoveEvent(QDragMoveEvent* event) {
     HandleDrag(event);
 }
 
-// Files are taken with the effect the keys ask for; anything else is refused at once.
+// Whatever is dragged shows the effect the keys ask for; only the drop looks at the data.
 void TerminalWindow::HandleDrag(QDragMoveEvent* event) {
-    const DropData data = DropDataOf(event->mimeData());
-    if (!data.files) {
-        event->ignore();
-        return;
-    }
-    ApplyDropEffect(*event, m_view.OnDragOver(data, KeyStateOf(event->modifiers())));
+    ShowDropEffect(
+        *event, m_view.OnDragOver(DropDataOf(event->mimeData()), KeyStateOf(event->modifiers())));
 }
 
 void TerminalWindow::dragLeaveEvent(QDragLeaveEvent* event) {
@@ -505,15 +588,15 @@ void TerminalWindow::dragLeaveEvent(QDragLeaveEvent* event) {
 }
 
 void TerminalWindow::dropEvent(QDropEvent* event) {
-    const DropData data = DropDataOf(event->mimeData());
-    if (!m_dropTargetRegistered || !data.files) {
+    if (!m_dropTargetRegistered) {
         event->ignore();
         return;
     }
+    const DropData data = DropDataOf(event->mimeData());
     // The drop asks for the effect once more, as the drag's last move.
     const unsigned effect = m_view.OnDragOver(data, KeyStateOf(event->modifiers()));
     if (m_view.OnDrop(data, effect)) {
-        ApplyDropEffect(*event, effect);
+        ReportDropTaken(*event);
     } else {
         event->ignore();
     }
@@ -522,11 +605,40 @@ void TerminalWindow::dropEvent(QDropEvent* event) {
 // ---- Timers ----
 
 void TerminalWindow::timerEvent(QTimerEvent* event) {
-    for (const auto& [id, qtId] : m_timers) {
-        if (qtId == event->timerId()) {
-            m_view.OnTimer(id);
+    for (const auto& [id, timer] : m_timers) {
+        if (timer.qtId == event->timerId()) {
+            TickViewTimer(id);
             return;
         }
     }
     QAbstractScrollArea::timerEvent(event);
+}
+
+void TerminalWindow::TickViewTimer(unsigned id) {
+    ViewTimer& timer = m_timers.at(id);
+    if (timer.backOnBeat) {
+        killTimer(timer.qtId);
+        timer.qtId = startTimer(timer.periodMs);
+        timer.backOnBeat = false;
+    }
+    m_view.OnTimer(id);
+    PaceViewTimers();
+}
+
+// Stops the Qt timers of the view's timers that may rest, and starts again, on their beat, those
+// that may no longer. Runs after each tick, at each display frame (a link lost on the receiver
+// thread says so in the terminal) and whenever the event loop is about to wait, so that
+// whatever ended a rest is seen before this thread sleeps.
+void TerminalWindow::PaceViewTimers() {
+    for (auto& [id, timer] : m_timers) {
+        const bool rest = m_view.CanTimerRest(id);
+        if (rest && timer.qtId != 0) {
+            killTimer(timer.qtId);
+            timer.qtId = 0;
+            timer.backOnBeat = false;
+        } else if (!rest && timer.qtId == 0) {
+            timer.qtId = startTimer(ToNextBeat(timer.sinceStart.elapsed(), timer.periodMs));
+            timer.backOnBeat = true;
+        }
+    }
 }

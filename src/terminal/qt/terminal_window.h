@@ -6,19 +6,25 @@
 // Drawing. Lines wrap at the window's width (no horizontal scroll bar); the vertical scroll
 // bar scrolls by rows. The caret blinks while the window has the focus; a selection stays
 // visible without it. Whenever the text or the selection changes, the caret is scrolled into
-// view, so new output shows. Changes are drawn at most once per display frame, however many
-// come: a flood of output costs one redraw per frame, and the rows are kept across changes.
+// view, so new output shows; a caret in view stays in view when the font or the size changes.
+// Changes are drawn at most once per display frame, however many come: a flood of output costs one
+// redraw per frame, and the rows are kept across changes.
 //
-// Keys. A key press is the view's key-down (with the key's characters as UTF-8), its release
-// the key-up; an auto-repeated key gives key-downs only. Keys with Alt, and F10, are left to
-// the main window's menus and accelerators. Tab stays in the terminal. An input method's
-// committed text comes in as one key of code VK_PROCESSKEY.
+// Assistive technology reads the text as drawn (terminal_accessible.h); while it listens, each
+// display frame announces what it changed, so that a flood is one announcement per frame.
+//
+// Keys. A key press is the view's key-down (with the key's characters as UTF-8, and Shift and
+// Ctrl), its release the key-up; the edit control moves by the rows as drawn here; an auto-repeated
+// key gives key-downs only. Keys with Alt, and F10, are left to the main window's menus and
+// accelerators. Tab stays in the terminal. An input method's committed text comes in as one key of
+// code VK_PROCESSKEY.
 //
 // Mouse. A click puts the caret, a drag or a click with Shift selects, a double click selects
 // a word; positions always fall between characters.
 //
-// Drops. Once the view has registered its drop target, drags of local files are accepted,
-// their effect chosen by the view from the keys held; anything else is refused.
+// Drops. Once the view has registered its drop target, every drag is accepted with the effect
+// the view chooses from the keys held; the drop of anything but local files is refused. A
+// taken drop reports a copy to the source (or no action when it offers none), never a move.
 
 #include <QAbstractScrollArea>
 #include <QElapsedTimer>
@@ -31,11 +37,12 @@
 #include <string>
 
 #include "terminal/qt/qt_font.h"
+#include "terminal/qt/terminal_accessible.h"
 #include "terminal/terminal_view.h"
 #include "terminal/text_layout.h"
 #include "terminal/view_host.h"
 
-class TerminalWindow : public QAbstractScrollArea, public ViewHost {
+class TerminalWindow : public QAbstractScrollArea, public ViewHost, public EditRows {
     Q_OBJECT
 
   public:
@@ -75,6 +82,25 @@ class TerminalWindow : public QAbstractScrollArea, public ViewHost {
     // Print preview: Qt's preview dialog of the pages, from which they may be printed.
     void OnFilePrintPreview();
 
+    // ---- What assistive technology reads (terminal_accessible.h): the text as last drawn ----
+
+    const TextLayout& ShownLayout() const { return m_layout; }
+    int ShownCaret() const { return CaretPosition(); }
+    // The selection as drawn, within the text as drawn.
+    Selection ShownSelection() const;
+    // The box the character at `position` is drawn in, in the viewport's coordinates.
+    QRect CharacterBox(int position) const;
+    // The position nearest to `point`, in the viewport's coordinates.
+    int PositionAtPoint(QPoint point) const { return PositionAt(point); }
+    // Selects from `anchor` to `active` (a caret when equal), as a mouse drag would.
+    void SelectText(int anchor, int active) { Select(anchor, active); }
+    // Scrolls the row of `position` into view.
+    void ShowPosition(int position);
+    // Presses and releases a key that gives `chars` ("\r" for Enter, "\b" for Backspace).
+    void PressKey(unsigned virtualKey, const std::string& chars);
+    // Types `text` as an input method commits it: one key, whose characters go in whole.
+    void CommitText(const QString& text);
+
     // ---- ViewHost ----
 
     void Invalidate() override;
@@ -86,6 +112,15 @@ class TerminalWindow : public QAbstractScrollArea, public ViewHost {
     bool IsClipboardTextAvailable() const override;
     std::string GetClipboardText() const override;
     void SetClipboardText(const std::string& text) override;
+
+    // ---- EditRows: the rows as last drawn, brought up to the text before each key ----
+
+    int RowCount() const override { return m_layout.RowCount(); }
+    int RowOfPosition(int position) const override { return m_layout.RowOfPosition(position); }
+    double XOfPosition(int position) const override { return m_layout.XOfPosition(position); }
+    int PositionAt(int row, double x) const override { return m_layout.PositionAt(row, x); }
+    int PageRows() const override { return VisibleRows(); }
+    void ScrollRows(int rows) override;
 
   protected:
     bool event(QEvent* event) override;
@@ -109,7 +144,14 @@ class TerminalWindow : public QAbstractScrollArea, public ViewHost {
     void timerEvent(QTimerEvent* event) override;
 
   private:
+    struct ScrollAnchor {
+        int topStart = 0;         // the first character of the top row
+        bool caretShown = false;  // whether the caret's row was in view
+    };
+
     void ApplyFont(const QFont& font);
+    ScrollAnchor CurrentScroll() const;
+    void Relayout(ScrollAnchor anchor);
     void DrawFrame();
     void SyncWithView();
     void UpdateScrollBar();
@@ -122,6 +164,8 @@ class TerminalWindow : public QAbstractScrollArea, public ViewHost {
     void Select(int anchor, int active);
     void RestartBlink();
     void HandleDrag(QDragMoveEvent* event);
+    void TickViewTimer(unsigned id);
+    void PaceViewTimers();
 
     COmbrixtp2View& m_view;
     QtFontFactory m_fonts;
@@ -134,6 +178,7 @@ class TerminalWindow : public QAbstractScrollArea, public ViewHost {
     double m_ascent = 0;
     TextLayout m_layout;  // the rows of the text as last drawn
     Selection m_shownSel;
+    int m_shownCaret = 0;
     long long m_seenTrimmed = 0;  // the view's trimmed total at the last sync
 
     QTimer m_frameTimer;  // one pending redraw at a time
@@ -145,9 +190,17 @@ class TerminalWindow : public QAbstractScrollArea, public ViewHost {
 
     Selection m_mouseSel;  // the selection the mouse made, to tell whether it still stands
     int m_anchor = 0;      // its fixed end
-    int m_active = 0;      // its moving end, where the caret is drawn
     bool m_dragging = false;
 
     bool m_dropTargetRegistered = false;
-    std::map<unsigned, int> m_timers;  // the view's timer ids, with Qt's ids for them
+    // A timer of the view. While the view lets it rest it has no Qt timer, and the window does
+    // not wake for it; it comes back on its beat.
+    struct ViewTimer {
+        int qtId = 0;  // 0 while resting
+        int periodMs = 0;
+        QElapsedTimer sinceStart;
+        bool backOnBeat = false;  // the Qt timer runs to the next beat, not for a period
+    };
+    std::map<unsigned, ViewTimer> m_timers;  // by the view's timer ids
+    ReaderPresence m_reader;                 // each frame's changes are announced while one listens
 };

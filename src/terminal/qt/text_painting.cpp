@@ -32,16 +32,16 @@ class RunPainter {
         if (ch.shown == '\t' || selected != m_selected) {
             Flush();
             m_selected = selected;
-            m_x = ch.x;
         }
         if (selected) {
             m_painter.fillRect(
                 QRectF(m_topLeft.x() + ch.x, m_topLeft.y(), ch.width, m_style.lineHeight),
                 m_style.highlight);
         }
-        if (ch.shown == '\t') {
-            m_x = ch.x + ch.width;
-        } else {
+        if (ch.shown != '\t') {
+            if (m_run.isEmpty()) {
+                m_x = ch.x;
+            }
             m_run.append(QString::fromUcs4(&ch.shown, 1));
         }
     }
@@ -66,10 +66,16 @@ class RunPainter {
 }  // namespace
 
 void DrawRow(QPainter& painter, const TextLayout& layout, int row, QPointF topLeft,
-             Selection selected, const RowStyle& style) {
+             Selection selected, const RowStyle& style, Span span) {
+    // A glyph may reach past its advance (italics, accents): a character near the span is
+    // drawn too, and the painter's clip keeps what falls outside.
+    const double left = span.left - topLeft.x() - style.lineHeight;
+    const double right = span.right - topLeft.x() + style.lineHeight;
     RunPainter runs(painter, topLeft, style);
     layout.ForEachChar(row, [&](const TextLayout::PlacedChar& ch) {
-        runs.Add(ch, ch.position >= selected.start && ch.position < selected.end);
+        if (ch.x + ch.width >= left && ch.x <= right) {
+            runs.Add(ch, ch.position >= selected.start && ch.position < selected.end);
+        }
     });
     runs.Flush();
 }

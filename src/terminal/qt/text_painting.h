@@ -6,6 +6,8 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include <limits>
+
 #include "platform/edit_control.h"
 #include "terminal/text_layout.h"
 
@@ -28,7 +30,15 @@ struct RowStyle {
     double ascent = 0;
 };
 
+// A horizontal stretch of the painting surface, in its coordinates.
+struct Span {
+    double left = -std::numeric_limits<double>::infinity();
+    double right = std::numeric_limits<double>::infinity();
+};
+
 // Draws row `row` of `layout` with its top left corner at `topLeft`, in the painter's font;
-// the characters inside `selected` (byte positions) on the highlight.
+// the characters inside `selected` (byte positions) on the highlight. Only the characters in or
+// near `span` are drawn (a small repaint, such as the caret's, shapes no more text than it
+// shows); by default, all of them.
 void DrawRow(QPainter& painter, const TextLayout& layout, int row, QPointF topLeft,
-             Selection selected, const RowStyle& style);
+             Selection selected, const RowStyle& style, Span span = {});
