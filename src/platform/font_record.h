@@ -41,6 +41,12 @@ void SetFaceName(LogFont& record, std::string_view name);
 // holds no NUL.
 std::string_view FaceName(const LogFont& record);
 
+// A font confirmed in a font dialog.
+struct FontChoice {
+    LogFont record;
+    int pointSize = 0;  // tenths of a point
+};
+
 // A font made by the platform; the platform's font is released when this is destroyed.
 class Font {
   public:

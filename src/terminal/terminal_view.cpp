@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "link/document.h"
+#include "platform/utf8_text.h"
 #include "terminal/font_settings.h"
-#include "terminal/utf8_text.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "terminal/utf8_text.h"
+#include "platform/utf8_text.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // character that does not fit (every row holds at least one character). Blanks and tabs at a
 // wrap stay at the end of their row even beyond the width.
 //
-// Characters are read as utf8_text.h says; control characters other than tab are shown as
+// Characters are read as platform/utf8_text.h says; control characters other than tab are shown as
 // their control pictures (U+2400 to U+241F, U+2421 for DEL). Positions are byte indices into
 // the text, and every position the layout hands out stands between two characters.
 //

@@ -8,12 +8,6 @@
 
 #include "platform/font_record.h"
 
-// A font confirmed in the font dialog.
-struct FontChoice {
-    LogFont record;
-    int pointSize = 0;  // tenths of a point
-};
-
 // The dialogs of the file and font commands. Each shows its dialog, waits for the user and
 // returns what was chosen, or nothing when the dialog was cancelled.
 class TerminalDialogs {

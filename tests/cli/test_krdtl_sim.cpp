@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {4093, 1},
                  "file received: 4093 bytes, CRC-32 DF4C2BA9\r\n"
                  "file received: 1 bytes, CRC-32 4B0BBE37\r\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& transfer) { return std::string(transfer.param.name); });
 
 TEST_F(KrdtlOnSim, SendShowsItsProgressOnATerminalAndEndsAtTheWholeFile) {
     const std::string path = MakeFile("progress", 20000);

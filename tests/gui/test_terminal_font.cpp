@@ -10,7 +10,7 @@
 
 #include "gui/terminal_window_fixture.h"
 #include "platform/private_profile.h"
-#include "terminal/qt/qt_font.h"
+#include "platform/qt/qt_font.h"
 #include "terminal/qt/qt_terminal_dialogs.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <chrono>
 
 #include "gui/terminal_window_fixture.h"
-#include "terminal/utf8_text.h"
+#include "platform/utf8_text.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <QFontDialog>
 #include <QFontInfo>
 
-#include "terminal/qt/qt_font.h"
+#include "platform/qt/qt_font.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <string_view>
 
 #include "platform/edit_control.h"
+#include "platform/utf8_text.h"
 #include "terminal/qt/terminal_window.h"
 #include "terminal/text_layout.h"
-#include "terminal/utf8_text.h"
 
 namespace {
 

@@ -19,12 +19,12 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/utf8_text.h"
 #include "terminal/qt/drop_data.h"
 #include "terminal/qt/key_translation.h"
 #include "terminal/qt/qt_terminal_dialogs.h"
 #include "terminal/qt/terminal_print.h"
 #include "terminal/qt/text_painting.h"
-#include "terminal/utf8_text.h"
 
 namespace {
 

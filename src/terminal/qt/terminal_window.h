@@ -36,7 +36,7 @@
 #include <memory>
 #include <string>
 
-#include "terminal/qt/qt_font.h"
+#include "platform/qt/qt_font.h"
 #include "terminal/qt/terminal_accessible.h"
 #include "terminal/terminal_view.h"
 #include "terminal/text_layout.h"

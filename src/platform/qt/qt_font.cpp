@@ -1,4 +1,4 @@
-#include "terminal/qt/qt_font.h"
+#include "platform/qt/qt_font.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "terminal/utf8_text.h"
+#include "platform/utf8_text.h"
 
 namespace {
 

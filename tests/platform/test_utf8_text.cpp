@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "terminal/utf8_text.h"
+#include "platform/utf8_text.h"
 
 namespace {
 

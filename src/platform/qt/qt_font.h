@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "platform/font_record.h"
-#include "terminal/view_host.h"
 
 // The Qt font nearest to `record`:
 //   - the face, when the font system has it; otherwise (or with an empty face) the family

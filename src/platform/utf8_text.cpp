@@ -1,4 +1,4 @@
-#include "terminal/utf8_text.h"
+#include "platform/utf8_text.h"
 
 #include <algorithm>
 #include <array>

@@ -1,8 +1,8 @@
 #pragma once
-// The terminal's 8-bit text read as characters: a byte sequence that forms valid UTF-8 is one
-// character, and every other byte is a character of its own (the Windows-1252 character of
-// that byte). Reading never fails, whatever the bytes: a sequence cut short by trimming is
-// just a run of single-byte characters.
+// 8-bit text (the terminal's, a font's face name) read as characters: a byte sequence that forms
+// valid UTF-8 is one character, and every other byte is a character of its own (the
+// Windows-1252 character of that byte). Reading never fails, whatever the bytes: a sequence cut
+// short by trimming is just a run of single-byte characters.
 //
 // A valid sequence never contains CR, LF or ASCII, so reading may start at any line start;
 // and whether a position lies inside a sequence is decided by the few bytes around it alone.
