@@ -52,50 +52,50 @@ WakePipe::WakePipe() {
     if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) {
         std::abort();  // without it nothing could ever wake the program
     }
-    read_ = ends[0];
-    write_ = ends[1];
+    m_read = ends[0];
+    m_write = ends[1];
 }
 
 WakePipe::~WakePipe() {
-    ::close(read_);
-    ::close(write_);
+    ::close(m_read);
+    ::close(m_write);
 }
 
 void WakePipe::Wake() {
-    woken_.store(true);
+    m_bWoken.store(true);
     const char byte = 1;
     // A full pipe wakes the reader all the same.
-    [[maybe_unused]] const ssize_t written = ::write(write_, &byte, 1);
+    [[maybe_unused]] const ssize_t written = ::write(m_write, &byte, 1);
 }
 
 bool WakePipe::TakeWake() {
-    if (!woken_.exchange(false)) {
+    if (!m_bWoken.exchange(false)) {
         return false;
     }
     char bytes[64];
-    while (::read(read_, bytes, sizeof bytes) > 0) {
+    while (::read(m_read, bytes, sizeof bytes) > 0) {
     }
     return true;
 }
 
 void CliDocument::EndPauses() {
-    std::lock_guard lock(mutex_);
-    ending_ = true;
-    ended_.notify_all();
+    std::lock_guard lock(m_mutex);
+    m_bEnding = true;
+    m_ended.notify_all();
 }
 
 void CliDocument::Pause(milliseconds duration) {
-    std::unique_lock lock(mutex_);
-    ended_.wait_for(lock, duration, [this] { return ending_; });
+    std::unique_lock lock(m_mutex);
+    m_ended.wait_for(lock, duration, [this] { return m_bEnding; });
 }
 
 CliLink::CliLink(CliStreams streams, SessionLog* log, bool showRoutine)
-    : streams_(streams), log_(log), showRoutine_(showRoutine) {
-    handoff_.SetWakeUp([this] { wake_.Wake(); });
-    document_.SetView(this);
-    document_.SetReceivedFileEnded([this] {
-        ++filesReceived_;
-        wake_.Wake();
+    : m_streams(streams), m_log(log), m_bShowRoutine(showRoutine) {
+    m_handoff.SetWakeUp([this] { m_wake.Wake(); });
+    m_document.SetView(this);
+    m_document.SetReceivedFileEnded([this] {
+        ++m_filesReceived;
+        m_wake.Wake();
     });
 }
 
@@ -103,23 +103,23 @@ CliLink::~CliLink() {
     // The receiver ends here, while the document is whole: once its destructor runs, a pause
     // of the receiver would no longer reach this document's own. What the receiver still
     // reports of the close is not the user's news.
-    closing_ = true;
-    onLine_ = nullptr;
-    document_.EndPauses();
-    document_.OnUsbClose();
-    while (document_.IsReceiverRunning()) {
+    m_bClosing = true;
+    m_onLine = nullptr;
+    m_document.EndPauses();
+    m_document.OnUsbClose();
+    while (m_document.IsReceiverRunning()) {
         RunHandoff();
         Pump(kEndStep);
     }
-    handoff_.SetWakeUp({});
+    m_handoff.SetWakeUp({});
 }
 
 int CliLink::Open() {
     const auto deadline = Clock::now() + kSettleTime;
     for (;;) {
-        document_.OnUsbOpen();
+        m_document.OnUsbOpen();
         RunHandoff();
-        if (document_.IsLinkOpen()) {
+        if (m_document.IsLinkOpen()) {
             return kKrdtlDone;
         }
         if (const std::string reason = WhyNotOpened(); !reason.empty()) {
@@ -155,7 +155,7 @@ std::string CliLink::WhyNotOpened() {
     if (chosen->access != 0) {
         return std::string("device ") + chosen->id + ": " + AccessText(*chosen);
     }
-    return accessDenied_ ? std::string("device ") + chosen->id + ": access denied" : "";
+    return m_bAccessDenied ? std::string("device ") + chosen->id + ": access denied" : "";
 }
 
 bool CliLink::RunUntil(const std::function<bool()>& done, Clock::time_point deadline) {
@@ -165,7 +165,7 @@ bool CliLink::RunUntil(const std::function<bool()>& done, Clock::time_point dead
             return true;
         }
         const auto now = Clock::now();
-        if (linkLost_ || now >= deadline) {
+        if (m_bLinkLost || now >= deadline) {
             return false;
         }
         Pump(deadline - now);
@@ -176,9 +176,9 @@ void CliLink::WaitForQuiet(milliseconds quiet) {
     const auto start = Clock::now();
     for (;;) {
         RunHandoff();
-        const auto until = std::max(lastDeviceOutput_, start) + quiet;
+        const auto until = std::max(m_lastDeviceOutput, start) + quiet;
         const auto now = Clock::now();
-        if (linkLost_ || now >= until) {
+        if (m_bLinkLost || now >= until) {
             return;
         }
         Pump(until - now);
@@ -188,23 +188,23 @@ void CliLink::WaitForQuiet(milliseconds quiet) {
 void CliLink::RunHandoff() {
     // Every task queued wakes the pipe after it was queued, so one that is not yet drained
     // always leaves the pipe woken.
-    if (wake_.TakeWake()) {
-        handoff_.Drain();
+    if (m_wake.TakeWake()) {
+        m_handoff.Drain();
     }
 }
 
 int CliLink::Status() const {
-    if (linkLost_) {
+    if (m_bLinkLost) {
         return kKrdtlLinkFailed;
     }
-    return fileFailed_ ? kKrdtlFileFailed : kKrdtlDone;
+    return m_bFileFailed ? kKrdtlFileFailed : kKrdtlDone;
 }
 
 void CliLink::Say(const std::string& text) {
-    if (beforeOutput_) {
-        beforeOutput_();
+    if (m_beforeOutput) {
+        m_beforeOutput();
     }
-    WriteAll(streams_.err, "krdtl: " + text + "\n");
+    WriteAll(m_streams.err, "krdtl: " + text + "\n");
 }
 
 void CliLink::LogSentLine(std::string_view line) {
@@ -212,19 +212,19 @@ void CliLink::LogSentLine(std::string_view line) {
 }
 
 void CliLink::AppendOutput(std::string text) {
-    if (closing_) {
+    if (m_bClosing) {
         return;
     }
-    if (beforeOutput_) {
-        beforeOutput_();
+    if (m_beforeOutput) {
+        m_beforeOutput();
     }
-    WriteAll(streams_.out, text);
+    WriteAll(m_streams.out, text);
     Log(text);
-    lastDeviceOutput_ = Clock::now();
+    m_lastDeviceOutput = Clock::now();
 }
 
 void CliLink::AppendLinkMessage(std::string message) {
-    if (closing_) {
+    if (m_bClosing) {
         return;
     }
     Log(message);
@@ -232,33 +232,33 @@ void CliLink::AppendLinkMessage(std::string message) {
                          IsMessage(message, COmbrixtp2Doc::kMsgClosed);
     if (IsMessage(message, COmbrixtp2Doc::kMsgDisconnected) ||
         StartsLike(message, COmbrixtp2Doc::kMsgSentOnly)) {
-        linkLost_ = true;
+        m_bLinkLost = true;
     } else if (IsMessage(message, COmbrixtp2Doc::kMsgTransferFailed) ||
                IsMessage(message, COmbrixtp2Doc::kMsgFileOpenFailed) ||
                IsMessage(message, COmbrixtp2Doc::kMsgFileWriteFailed)) {
-        fileFailed_ = true;
+        m_bFileFailed = true;
     } else if (IsMessage(message, COmbrixtp2Doc::kMsgAccessDenied)) {
-        accessDenied_ = true;
+        m_bAccessDenied = true;
     }
-    if (!routine || showRoutine_) {
+    if (!routine || m_bShowRoutine) {
         Say(std::string(Trimmed(message)));
     }
 }
 
 // Each piece goes out to the file at once: a script may read the log while the session runs.
 void CliLink::Log(std::string_view text) {
-    if (log_ == nullptr || !log_->IsOpen()) {
+    if (m_log == nullptr || !m_log->IsOpen()) {
         return;
     }
-    if (!log_->Write(text) || !log_->Flush()) {
-        fileFailed_ = true;
+    if (!m_log->Write(text) || !m_log->Flush()) {
+        m_bFileFailed = true;
         Say("the session log could not be written; logging stopped");
     }
 }
 
 void CliLink::Pump(Clock::duration timeout) {
-    const bool watchInput = onLine_ && !inputEnded_;
-    pollfd fds[2] = {{wake_.ReadEnd(), POLLIN, 0}, {streams_.in, POLLIN, 0}};
+    const bool watchInput = m_onLine && !m_bInputEnded;
+    pollfd fds[2] = {{m_wake.ReadEnd(), POLLIN, 0}, {m_streams.in, POLLIN, 0}};
     const auto wait =
         std::chrono::ceil<milliseconds>(std::min<Clock::duration>(timeout, kLongestPoll));
     if (::poll(fds, watchInput ? 2 : 1, static_cast<int>(wait.count())) <= 0) {
@@ -271,22 +271,22 @@ void CliLink::Pump(Clock::duration timeout) {
 
 void CliLink::TakeInput() {
     char chunk[kInputChunk];
-    const ssize_t count = ::read(streams_.in, chunk, sizeof chunk);
+    const ssize_t count = ::read(m_streams.in, chunk, sizeof chunk);
     if (count < 0 && (errno == EINTR || errno == EAGAIN)) {
         return;
     }
     if (count <= 0) {
-        inputEnded_ = true;
-        if (!pendingInput_.empty()) {
-            onLine_(std::exchange(pendingInput_, {}));
+        m_bInputEnded = true;
+        if (!m_pendingInput.empty()) {
+            m_onLine(std::exchange(m_pendingInput, {}));
         }
         return;
     }
-    pendingInput_.append(chunk, static_cast<std::size_t>(count));
-    for (auto end = pendingInput_.find('\n'); end != std::string::npos;
-         end = pendingInput_.find('\n')) {
-        std::string line = pendingInput_.substr(0, end);
-        pendingInput_.erase(0, end + 1);
-        onLine_(std::move(line));
+    m_pendingInput.append(chunk, static_cast<std::size_t>(count));
+    for (auto end = m_pendingInput.find('\n'); end != std::string::npos;
+         end = m_pendingInput.find('\n')) {
+        std::string line = m_pendingInput.substr(0, end);
+        m_pendingInput.erase(0, end + 1);
+        m_onLine(std::move(line));
     }
 }

@@ -30,12 +30,12 @@ class WakePipe {
     void Wake();
     // UI thread. Whether it was woken since the last call; empties the pipe if so.
     bool TakeWake();
-    int ReadEnd() const { return read_; }
+    int ReadEnd() const { return m_read; }
 
   private:
-    int read_ = -1;
-    int write_ = -1;
-    std::atomic<bool> woken_{false};  // spares the per-frame check a system call
+    int m_read = -1;
+    int m_write = -1;
+    std::atomic<bool> m_bWoken{false};  // spares the per-frame check a system call
 };
 
 // The document as krdtl runs it: its receiver's pauses end at once when the program ends, since
@@ -51,9 +51,9 @@ class CliDocument : public COmbrixtp2Doc {
     void Pause(std::chrono::milliseconds duration) override;
 
   private:
-    std::mutex mutex_;
-    std::condition_variable ended_;
-    bool ending_ = false;
+    std::mutex m_mutex;
+    std::condition_variable m_ended;
+    bool m_bEnding = false;
 };
 
 // The file descriptors a command works on.
@@ -74,7 +74,7 @@ class CliLink : private TerminalOutput {
     CliLink(const CliLink&) = delete;
     CliLink& operator=(const CliLink&) = delete;
 
-    COmbrixtp2Doc& Document() { return document_; }
+    COmbrixtp2Doc& Document() { return m_document; }
 
     // Opens the link, retrying for a moment a device that may still be settling. Returns
     // kKrdtlDone, or kKrdtlLinkFailed with the reason on the error stream.
@@ -89,23 +89,23 @@ class CliLink : private TerminalOutput {
 
     // Reads the input stream while waiting and hands each line to `onLine`, without its line
     // feed; a last line without one is handed over at the end of the input.
-    void WatchInput(std::function<void(std::string)> onLine) { onLine_ = std::move(onLine); }
-    bool InputEnded() const { return inputEnded_; }
+    void WatchInput(std::function<void(std::string)> onLine) { m_onLine = std::move(onLine); }
+    bool InputEnded() const { return m_bInputEnded; }
 
     // Called before device text or a message is written, e.g. to clear a progress line.
-    void SetBeforeOutput(std::function<void()> before) { beforeOutput_ = std::move(before); }
+    void SetBeforeOutput(std::function<void()> before) { m_beforeOutput = std::move(before); }
 
     // Runs what the receiver has queued for this thread, without waiting.
     void RunHandoff();
     // Any thread: ends the wait of RunUntil or WaitForQuiet, which then look again.
-    void WakeUp() { wake_.Wake(); }
+    void WakeUp() { m_wake.Wake(); }
 
     // Files the device has sent whose last frame has been handled.
-    int FilesReceived() const { return filesReceived_.load(); }
+    int FilesReceived() const { return m_filesReceived.load(); }
 
     // What went wrong so far, as an exit status: the link lost beats a file that failed.
     int Status() const;
-    bool LinkLost() const { return linkLost_; }
+    bool LinkLost() const { return m_bLinkLost; }
 
     // Writes one line on the error stream: "krdtl: " and `text`.
     void Say(const std::string& text);
@@ -121,20 +121,20 @@ class CliLink : private TerminalOutput {
     void Log(std::string_view text);
     std::string WhyNotOpened();
 
-    CliStreams streams_;
-    SessionLog* log_;
-    bool showRoutine_;
-    std::function<void(std::string)> onLine_;
-    std::function<void()> beforeOutput_;
-    std::string pendingInput_;
-    bool inputEnded_ = false;
-    bool linkLost_ = false;
-    bool fileFailed_ = false;
-    bool accessDenied_ = false;
-    bool closing_ = false;
-    Clock::time_point lastDeviceOutput_ = Clock::time_point::min();
-    std::atomic<int> filesReceived_{0};
-    WakePipe wake_;  // outlives the receiver, which may still use it while the document ends
-    UiHandoff handoff_;
-    CliDocument document_{handoff_};
+    CliStreams m_streams;
+    SessionLog* m_log;
+    bool m_bShowRoutine;
+    std::function<void(std::string)> m_onLine;
+    std::function<void()> m_beforeOutput;
+    std::string m_pendingInput;
+    bool m_bInputEnded = false;
+    bool m_bLinkLost = false;
+    bool m_bFileFailed = false;
+    bool m_bAccessDenied = false;
+    bool m_bClosing = false;
+    Clock::time_point m_lastDeviceOutput = Clock::time_point::min();
+    std::atomic<int> m_filesReceived{0};
+    WakePipe m_wake;  // outlives the receiver, which may still use it while the document ends
+    UiHandoff m_handoff;
+    CliDocument m_document{m_handoff};
 };

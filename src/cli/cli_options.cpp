@@ -54,19 +54,19 @@ std::optional<std::chrono::milliseconds> ParseSeconds(const std::string& text) {
 
 class Parser {
   public:
-    explicit Parser(const std::vector<std::string>& args) : args_(args) {}
+    explicit Parser(const std::vector<std::string>& args) : m_args(args) {}
 
     KrdtlOptions Parse() {
         if (!ParseLinkOptions() || !ParseCommand() || !ParseCommandArguments() ||
             !CheckOperands()) {
-            options_.action = KrdtlOptions::Action::Error;
+            m_options.action = KrdtlOptions::Action::Error;
         }
-        return options_;
+        return m_options;
     }
 
   private:
     bool Fail(std::string reason) {
-        options_.error = std::move(reason);
+        m_options.error = std::move(reason);
         return false;
     }
 
@@ -78,16 +78,17 @@ class Parser {
             value = arg.substr(equals + 1);
             return true;
         }
-        if (next_ >= args_.size()) {
+        if (m_next >= m_args.size()) {
             return Fail("option " + name + " needs a value");
         }
-        value = args_[next_++];
+        value = m_args[m_next++];
         return true;
     }
 
     bool ParseLinkOptions() {
-        while (next_ < args_.size() && args_[next_].starts_with("--") && args_[next_] != "--") {
-            const std::string arg = args_[next_++];
+        while (m_next < m_args.size() && m_args[m_next].starts_with("--") &&
+               m_args[m_next] != "--") {
+            const std::string arg = m_args[m_next++];
             std::string name;
             std::string value;
             const std::string bare = arg.substr(0, arg.find('='));
@@ -101,36 +102,36 @@ class Parser {
                 if (value != "sim" && value != "usb") {
                     return Fail("--link takes sim or usb, not '" + value + "'");
                 }
-                options_.link = value;
+                m_options.link = value;
             } else {
                 if (value.empty()) {
                     return Fail("--device needs a device id (see krdtl list)");
                 }
-                options_.device = value;
+                m_options.device = value;
             }
         }
         return true;
     }
 
     bool ParseCommand() {
-        if (next_ >= args_.size()) {
+        if (m_next >= m_args.size()) {
             return Fail("no command given (list, send, receive or term)");
         }
-        const auto found = kCommands.find(args_[next_]);
+        const auto found = kCommands.find(m_args[m_next]);
         if (found == kCommands.end()) {
-            return Fail("unknown command '" + args_[next_] + "' (list, send, receive or term)");
+            return Fail("unknown command '" + m_args[m_next] + "' (list, send, receive or term)");
         }
-        options_.command = found->second;
-        ++next_;
+        m_options.command = found->second;
+        ++m_next;
         return true;
     }
 
     bool ParseCommandArguments() {
         bool operandsOnly = false;
-        while (next_ < args_.size()) {
-            const std::string arg = args_[next_++];
+        while (m_next < m_args.size()) {
+            const std::string arg = m_args[m_next++];
             if (operandsOnly || !arg.starts_with("--")) {
-                options_.files.push_back(arg);
+                m_options.files.push_back(arg);
             } else if (arg == "--") {
                 operandsOnly = true;
             } else if (!ParseCommandOption(arg)) {
@@ -142,14 +143,14 @@ class Parser {
 
     bool ParseCommandOption(const std::string& arg) {
         const std::string bare = arg.substr(0, arg.find('='));
-        if (!kCommandOptions.at(options_.command).contains(bare)) {
+        if (!kCommandOptions.at(m_options.command).contains(bare)) {
             return Fail("option " + bare + " does not go with this command");
         }
         if (kFlags.contains(bare)) {
             if (bare != arg) {
                 return Fail("option " + bare + " takes no value");
             }
-            options_.logTimestamps = true;
+            m_options.logTimestamps = true;
             return true;
         }
         std::string name;
@@ -166,39 +167,39 @@ class Parser {
             if (!quiet) {
                 return Fail("--quiet takes milliseconds, 0 to 86400000, not '" + value + "'");
             }
-            options_.quiet = *quiet;
+            m_options.quiet = *quiet;
         } else if (name == "--timeout") {
-            options_.timeout = ParseSeconds(value);
-            if (!options_.timeout) {
+            m_options.timeout = ParseSeconds(value);
+            if (!m_options.timeout) {
                 return Fail("--timeout takes seconds above 0, up to 86400, not '" + value + "'");
             }
         } else if (value.empty()) {
             return Fail(name + " needs a file name");
         } else if (name == "--receive") {
-            options_.receivePath = value;
+            m_options.receivePath = value;
         } else {
-            options_.logPath = value;
+            m_options.logPath = value;
         }
         return true;
     }
 
     bool CheckOperands() {
-        const std::size_t count = options_.files.size();
-        switch (options_.command) {
+        const std::size_t count = m_options.files.size();
+        switch (m_options.command) {
             case Command::Send:
                 return count > 0 || Fail("send needs at least one file");
             case Command::Receive:
                 return count == 1 || Fail("receive takes exactly one file");
             case Command::List:
             case Command::Term:
-                return count == 0 || Fail("unexpected argument '" + options_.files[0] + "'");
+                return count == 0 || Fail("unexpected argument '" + m_options.files[0] + "'");
         }
         return true;
     }
 
-    const std::vector<std::string>& args_;
-    std::size_t next_ = 0;
-    KrdtlOptions options_;
+    const std::vector<std::string>& m_args;
+    std::size_t m_next = 0;
+    KrdtlOptions m_options;
 };
 
 }  // namespace

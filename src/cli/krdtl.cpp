@@ -68,55 +68,55 @@ int RunList(CliStreams streams) {
 // "bytes, percent, rate" of the file being sent, redrawn on one line of a terminal.
 class SendProgress {
   public:
-    explicit SendProgress(int fd) : fd_(fd) {}
+    explicit SendProgress(int fd) : m_fd(fd) {}
 
     // `started`: when the file began to go, for the rate.
     void Show(const std::string& path, std::uint64_t sent, std::uint64_t size,
               Clock::time_point started) {
         const auto now = Clock::now();
-        if (path != path_) {
-            path_ = path;
-            start_ = started;
-            shown_ = now - kProgressInterval;  // the first frame is shown at once
+        if (path != m_path) {
+            m_path = path;
+            m_start = started;
+            m_shown = now - kProgressInterval;  // the first frame is shown at once
         }
-        if (now - shown_ < kProgressInterval && sent != size) {
+        if (now - m_shown < kProgressInterval && sent != size) {
             return;
         }
-        shown_ = now;
-        const double seconds = std::chrono::duration<double>(now - start_).count();
+        m_shown = now;
+        const double seconds = std::chrono::duration<double>(now - m_start).count();
         char line[512];
         std::snprintf(
             line, sizeof line, "\r%s: %llu bytes, %3.0f %%, %.1f MB/s\x1b[K", path.c_str(),
             static_cast<unsigned long long>(sent),
             size > 0 ? 100.0 * static_cast<double>(sent) / static_cast<double>(size) : 100.0,
             seconds > 0 ? static_cast<double>(sent) / seconds / 1e6 : 0.0);
-        Write(fd_, line);
-        drawn_ = true;
+        Write(m_fd, line);
+        m_bDrawn = true;
     }
 
     // Clears the progress line for other output; the next frame draws it again.
     void Clear() {
-        if (drawn_) {
-            Write(fd_, "\r\x1b[K");
-            drawn_ = false;
-            shown_ = Clock::now() - kProgressInterval;
+        if (m_bDrawn) {
+            Write(m_fd, "\r\x1b[K");
+            m_bDrawn = false;
+            m_shown = Clock::now() - kProgressInterval;
         }
     }
 
     void EndLine() {
-        if (drawn_) {
-            Write(fd_, "\n");
-            drawn_ = false;
+        if (m_bDrawn) {
+            Write(m_fd, "\n");
+            m_bDrawn = false;
         }
-        path_.clear();
+        m_path.clear();
     }
 
   private:
-    int fd_;
-    std::string path_;
-    Clock::time_point start_;
-    Clock::time_point shown_;
-    bool drawn_ = false;  // a progress line stands on the terminal
+    int m_fd;
+    std::string m_path;
+    Clock::time_point m_start;
+    Clock::time_point m_shown;
+    bool m_bDrawn = false;  // a progress line stands on the terminal
 };
 
 // Sends one file through the document's sender while this thread runs the hand-off, so that
