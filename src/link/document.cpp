@@ -17,7 +17,7 @@ void COmbrixtp2Doc::ShutDownLink() {
     // (the sender finds the cancel) or waiting for an append (closing the hand-off releases
     // it). Only then can they be joined without a deadlock.
     m_sender.CancelFiles();
-    m_bLinkOpen.store(false);
+    SetLinkOpen(false);
     cxClose(m_nDevice);
     m_handoff.Close();
     m_sender.Stop();

@@ -221,6 +221,18 @@ class COmbrixtp2Doc : public LineSender {
     virtual void Pause(std::chrono::milliseconds duration);
 
   private:
+    // The one writer of the link flag, which says whether the device is open for the workers:
+    // the receiver receives only while it is set, and the tick opens the device only while it is
+    // clear. Hence the order of every write:
+    //   - opening: the device open and greeted, and all the receiver reads on the new link
+    //     written, then the flag set, then the receiver started;
+    //   - shutting down, where a receiver may wait in cxRcv and must leave quietly: the flag
+    //     cleared before cxClose ends that wait;
+    //   - a link lost or closed by the user: the flag cleared only after cxClose (and after a
+    //     lost link's pause), so that no tick in between opens the device being given up;
+    //   - a receiver that would not start, or a failed send: no receiver is left receiving, so
+    //     the flag is cleared at once; the next open waits for a receiver still running.
+    void SetLinkOpen(bool open);
     void AppendOutput(std::string text);  // a link message
     void AppendDeviceText(std::string text);
     void ReportOpenFailure(int result);
@@ -259,7 +271,7 @@ class COmbrixtp2Doc : public LineSender {
     std::string m_szRecvPath;                      // guarded by m_recvPathMutex
     std::string m_szSendPath;                      // UI thread only
     int m_nInitResult = 0;                         // latest cxInit result; nothing reads it
-    std::atomic<bool> m_bLinkOpen{false};
+    std::atomic<bool> m_bLinkOpen{false};  // written through SetLinkOpen alone
     int m_nDevice = 0;  // always 0; set before any receiver starts
     FileObject m_sendFile;
     std::uint32_t m_nSendOpenFlags = 0;

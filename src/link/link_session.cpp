@@ -6,6 +6,10 @@
 #include "link/document.h"
 #include "link/frames.h"
 
+void COmbrixtp2Doc::SetLinkOpen(bool open) {
+    m_bLinkOpen.store(open);
+}
+
 void COmbrixtp2Doc::OnUsbOpen() {
     if (m_bLinkOpen.load()) {
         return;
@@ -37,7 +41,7 @@ void COmbrixtp2Doc::OnUsbOpen() {
     }
 
     m_bRecvWriteFailed.store(false);  // a new link: the next file the device sends is written
-    m_bLinkOpen.store(true);
+    SetLinkOpen(true);
     if (!StartReceiver()) {
         FailReceiverStart();
         return;
@@ -61,7 +65,7 @@ void COmbrixtp2Doc::ReportOpenFailure(int result) {
 void COmbrixtp2Doc::OnUsbClose() {
     cxClose(m_nDevice);
     AppendOutput(kMsgClosed);
-    m_bLinkOpen.store(false);
+    SetLinkOpen(false);
 }
 
 bool COmbrixtp2Doc::StartReceiver() {
@@ -81,7 +85,7 @@ bool COmbrixtp2Doc::StartReceiver() {
 void COmbrixtp2Doc::FailReceiverStart() {
     // Without a receiver nothing would ever be received, and a set flag would stop every later
     // attempt: give the device up again, say so once, and let a later tick try again.
-    m_bLinkOpen.store(false);
+    SetLinkOpen(false);
     cxClose(m_nDevice);
     if (!m_bReceiverStartFailed) {
         m_bReceiverStartFailed = true;

@@ -57,7 +57,7 @@ void COmbrixtp2Doc::HandleLostLink() {
     // meanwhile does not try to open the device that is being given up.
     cxClose(m_nDevice);
     Pause(kLostLinkPause);
-    m_bLinkOpen.store(false);
+    SetLinkOpen(false);
     // A lost link ends the dropping of a file whose write failed: what the device sends after
     // the reopen is written, or reported, again.
     m_bRecvWriteFailed.store(false);

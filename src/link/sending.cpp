@@ -119,7 +119,7 @@ int COmbrixtp2Doc::ReportSendResult(int result, int length) {
         // The device stays open: the receiver's own failed receive, or the next open, deals
         // with it.
         AppendOutput(kMsgDisconnected);
-        m_bLinkOpen.store(false);
+        SetLinkOpen(false);
         return -1;
     }
     if (result != length) {
