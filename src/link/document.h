@@ -271,8 +271,8 @@ class COmbrixtp2Doc : public LineSender {
     std::string m_szRecvPath;                      // guarded by m_recvPathMutex
     std::string m_szSendPath;                      // UI thread only
     int m_nInitResult = 0;                         // latest cxInit result; nothing reads it
-    std::atomic<bool> m_bLinkOpen{false};  // written through SetLinkOpen alone
-    int m_nDevice = 0;  // always 0; set before any receiver starts
+    std::atomic<bool> m_bLinkOpen{false};          // written through SetLinkOpen alone
+    int m_nDevice = 0;                             // always 0; set before any receiver starts
     FileObject m_sendFile;
     std::uint32_t m_nSendOpenFlags = 0;
     FileObject m_recvFile;
