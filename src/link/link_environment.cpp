@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "usb_device_id.h"
+#include "usb/usb_device_id.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "cli/krdtl.h"
-#include "sim_control.h"
+#include "sim/sim_control.h"
 #include "support/temp_files.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "CorvexUsb.h"
 #include "link_test_support.h"
-#include "sim_control.h"
+#include "sim/sim_control.h"
 
 namespace corvexusb::testing {
 

@@ -1,6 +1,6 @@
 // The simulated device on its own: host frames in, device frames out.
-#include "device_model.h"
 #include "frame_bytes.h"
+#include "model/device_model.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Faults of the simulated device, armed through the sim backend's test-only controls.
-#include "sim_control.h"
+#include "sim/sim_control.h"
 #include "sim_link_fixture.h"
 
 #include <gtest/gtest.h>

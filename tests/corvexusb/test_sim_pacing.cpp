@@ -9,8 +9,8 @@
 #include <string>
 
 #include "link_test_support.h"
-#include "sim_control.h"
-#include "sim_pacing.h"
+#include "sim/sim_control.h"
+#include "sim/sim_pacing.h"
 
 namespace corvexusb::testing {
 namespace {

@@ -1,6 +1,6 @@
 // The UI thread and the receiver on one simulated link at the same time: sends and closes while
 // the receiver waits inside cxRcv. Run under ThreadSanitizer as well.
-#include "sim_control.h"
+#include "sim/sim_control.h"
 #include "sim_link_fixture.h"
 
 #include <gtest/gtest.h>

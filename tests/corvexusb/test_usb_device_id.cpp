@@ -1,5 +1,5 @@
 // KRDTL_USB_ID: which texts name a device, and what an unset, empty or mistyped value means.
-#include "usb_device_id.h"
+#include "usb/usb_device_id.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 
 #include "link/document_harness.h"
 #include "link/terminal_messages.h"
-#include "sim_control.h"
+#include "sim/sim_control.h"
 
 namespace {
 

@@ -36,9 +36,9 @@
 #include <unistd.h>
 
 #include "CorvexUsb.h"
-#include "crc32.h"
 #include "link/document.h"
-#include "sim_control.h"
+#include "model/crc32.h"
+#include "sim/sim_control.h"
 #include "soak/soak_checks.h"
 
 namespace {

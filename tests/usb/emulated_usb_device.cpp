@@ -1,6 +1,6 @@
 #include "emulated_usb_device.h"
 
-#include "device_model.h"
+#include "model/device_model.h"
 
 #include <linux/capability.h>
 #include <linux/usbdevice_fs.h>

@@ -1,4 +1,4 @@
-#include "usb_device_id.h"
+#include "usb/usb_device_id.h"
 
 #include <charconv>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "device_model.h"
+#include "model/device_model.h"
 
 #include <algorithm>
 #include <array>

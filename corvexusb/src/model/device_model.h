@@ -7,7 +7,7 @@
 // section "The simulated device"; the constants below are that description's numbers.
 #pragma once
 
-#include "crc32.h"
+#include "model/crc32.h"
 
 #include <cstddef>
 #include <cstdint>

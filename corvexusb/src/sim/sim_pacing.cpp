@@ -1,4 +1,4 @@
-#include "sim_pacing.h"
+#include "sim/sim_pacing.h"
 
 #include <algorithm>
 #include <charconv>

@@ -2,13 +2,13 @@
 // backend that KRDTL_LINK named when cxInit last ran.
 #include "CorvexUsb.h"
 
-#include "backend.h"
+#include "dispatch/backend.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
+#include <string_view>
 
 namespace corvexusb {
 namespace {
@@ -23,15 +23,27 @@ std::atomic<LinkBackend*>& ActiveBackend() {
     return active;
 }
 
-// "usb" when KRDTL_LINK is unset or empty; null for a name no backend answers to, so that a
-// mistyped name finds no device instead of quietly reaching real hardware.
+// The backends by the names KRDTL_LINK gives them; the first is the one an unset or empty
+// KRDTL_LINK means.
+struct NamedBackend {
+    std::string_view name;
+    LinkBackend& (*backend)();
+};
+constexpr NamedBackend kBackends[] = {
+    {"usb", &UsbLinkBackend},
+    {"sim", &SimLinkBackend},
+};
+
+// Null for a name no backend answers to, so that a mistyped name finds no device instead of
+// quietly reaching real hardware.
 LinkBackend* BackendNamedByEnvironment() {
-    const char* name = std::getenv("KRDTL_LINK");
-    if (name == nullptr || *name == '\0' || std::strcmp(name, "usb") == 0) {
-        return &UsbLinkBackend();
-    }
-    if (std::strcmp(name, "sim") == 0) {
-        return &SimLinkBackend();
+    const char* variable = std::getenv("KRDTL_LINK");
+    const std::string_view name =
+        variable != nullptr && *variable != '\0' ? variable : kBackends[0].name;
+    for (const NamedBackend& named : kBackends) {
+        if (named.name == name) {
+            return &named.backend();
+        }
     }
     return nullptr;
 }

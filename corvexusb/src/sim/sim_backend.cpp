@@ -1,10 +1,10 @@
 // The "sim" backend: the simulated device model behind a link that behaves like a USB one. The
 // receiver waits on a condition variable that every frame and every change of the link wakes;
 // unplug periods are kept as points in time, so no thread is started.
-#include "backend.h"
-#include "device_model.h"
-#include "sim_control.h"
-#include "sim_pacing.h"
+#include "dispatch/backend.h"
+#include "model/device_model.h"
+#include "sim/sim_control.h"
+#include "sim/sim_pacing.h"
 
 #include <algorithm>
 #include <chrono>

@@ -16,8 +16,8 @@
 // call ever runs on a handle that is being closed. Transfer callbacks take no lock (they record
 // the outcome and set an atomic flag), so a thread holding the mutex may call into libusb, which
 // takes its own event lock, without a deadlock.
-#include "backend.h"
-#include "usb_device_id.h"
+#include "dispatch/backend.h"
+#include "usb/usb_device_id.h"
 
 #include <libusb.h>
 
@@ -71,20 +71,20 @@ struct VendorInterface {
 };
 
 // One asynchronous transfer, reused for every submission, and what its callback reported.
-class Flight {
+class ReusedTransfer {
   public:
-    Flight() : transfer_(libusb_alloc_transfer(0)) {}
-    ~Flight() { libusb_free_transfer(transfer_); }
-    Flight(const Flight&) = delete;
-    Flight& operator=(const Flight&) = delete;
+    ReusedTransfer() : transfer_(libusb_alloc_transfer(0)) {}
+    ~ReusedTransfer() { libusb_free_transfer(transfer_); }
+    ReusedTransfer(const ReusedTransfer&) = delete;
+    ReusedTransfer& operator=(const ReusedTransfer&) = delete;
 
     libusb_transfer* transfer() const { return transfer_; }
 
-    // Fills the transfer for a submission; the callback then reports to this flight.
+    // Fills the transfer for a submission; the callback then reports to this object.
     void Fill(libusb_device_handle* handle, std::uint8_t endpoint, std::span<std::uint8_t> buffer,
               unsigned timeoutMilliseconds, std::uint8_t flags) {
         libusb_fill_bulk_transfer(transfer_, handle, endpoint, buffer.data(),
-                                  static_cast<int>(buffer.size()), &Flight::OnDone, this,
+                                  static_cast<int>(buffer.size()), &ReusedTransfer::OnDone, this,
                                   timeoutMilliseconds);
         transfer_->flags = flags;
     }
@@ -100,7 +100,7 @@ class Flight {
         return result;
     }
 
-    // Asks libusb to end the transfer soon; its callback still comes and ends the flight.
+    // Asks libusb to end the transfer soon; its callback still comes and ends it.
     void Cancel() {
         if (InFlight()) {
             libusb_cancel_transfer(transfer_);
@@ -118,11 +118,11 @@ class Flight {
 
   private:
     static void LIBUSB_CALL OnDone(libusb_transfer* transfer) {
-        auto* flight = static_cast<Flight*>(transfer->user_data);
-        flight->status_ = transfer->status;
-        flight->actualLength_ = transfer->actual_length;
-        flight->completed_ = 1;
-        flight->inFlight_.store(false, std::memory_order_release);
+        auto* reused = static_cast<ReusedTransfer*>(transfer->user_data);
+        reused->status_ = transfer->status;
+        reused->actualLength_ = transfer->actual_length;
+        reused->completed_ = 1;
+        reused->inFlight_.store(false, std::memory_order_release);
     }
 
     libusb_transfer* transfer_;
@@ -356,8 +356,8 @@ class UsbBackend final : public LinkBackend {
     libusb_device_handle* handle_ = nullptr;
     VendorInterface interface_;
     std::vector<std::uint8_t> inBuffer_;  // 4096 bytes and one packet
-    Flight in_;
-    Flight out_;
+    ReusedTransfer in_;
+    ReusedTransfer out_;
     std::uint64_t session_ = 0;  // changes at every open and close
     int users_ = 0;              // threads waiting for a transfer without the mutex
     bool closing_ = false;
