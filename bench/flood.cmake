@@ -7,5 +7,4 @@
 if(KRDTL_BUILD_GUI)
   add_executable(bench_flood ${CMAKE_CURRENT_LIST_DIR}/flood_main.cpp)
   target_link_libraries(bench_flood PRIVATE krdtl_terminal_qt krdtl_link CorvexUsb)
-  set_target_properties(bench_flood PROPERTIES AUTOMOC OFF)
 endif()

@@ -28,12 +28,11 @@ set_target_properties(CorvexUsb_periodic_wait PROPERTIES
                       OUTPUT_NAME CorvexUsb
                       VERSION 1.0.0
                       SOVERSION 1
-                      LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/periodic-wait
-                      AUTOMOC OFF)
+                      LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/periodic-wait)
 
 add_executable(bench_idle_program ${CMAKE_CURRENT_LIST_DIR}/idle_program.cpp)
 target_compile_definitions(bench_idle_program PRIVATE
   KRDTL_PROGRAM="$<TARGET_FILE:krdtlusb>"
   KRDTL_PERIODIC_WAIT_DIR="$<TARGET_FILE_DIR:CorvexUsb_periodic_wait>")
 add_dependencies(bench_idle_program krdtlusb CorvexUsb_periodic_wait)
-set_target_properties(bench_idle_program PROPERTIES AUTOMOC OFF)
+target_include_directories(bench_idle_program PRIVATE ${PROJECT_SOURCE_DIR}/tests)

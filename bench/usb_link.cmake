@@ -8,5 +8,4 @@ if(TARGET usb_emulated_device)
   add_executable(bench_usb_link ${CMAKE_CURRENT_LIST_DIR}/usb_link.cpp)
   target_link_libraries(bench_usb_link PRIVATE CorvexUsb usb_emulated_device
                                                PkgConfig::BENCH_LIBUSB Threads::Threads)
-  set_target_properties(bench_usb_link PROPERTIES AUTOMOC OFF)
 endif()

@@ -1,6 +1,6 @@
 // The simulated device on its own: host frames in, device frames out.
+#include "corvexusb/sim_device_output.h"
 #include "device_model.h"
-#include "frame_bytes.h"
 
 #include <gtest/gtest.h>
 
