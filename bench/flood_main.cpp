@@ -21,8 +21,10 @@
 #include <string>
 #include <vector>
 
+#include "heartbeat.h"
 #include "link/document.h"
 #include "platform/qt/qt_ui_handoff_driver.h"
+#include "shown_terminal.h"
 #include "terminal/qt/terminal_window.h"
 #include "terminal/terminal_view.h"
 
@@ -30,7 +32,6 @@ namespace {
 
 constexpr int kFloodFrameText = 4091;
 constexpr int kFramesPerCommand = 100000;  // the most one flood command asks for
-constexpr int kHeartbeatMs = 10;
 constexpr double kLatenessTargetMs = 50;
 
 // Hands every text to the window's view and to a view without a window, and counts them.
@@ -53,44 +54,6 @@ class Tee : public TerminalOutput {
 
   private:
     COmbrixtp2View& m_shown;
-};
-
-// Records how late each tick of a periodic timer comes, measured from the tick before.
-class Heartbeat {
-  public:
-    Heartbeat() {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            const double now = m_clock.nsecsElapsed() / 1e6;
-            lateness.push_back(std::max(0.0, now - m_last - kHeartbeatMs));
-            m_last = now;
-        });
-    }
-    void Start() {
-        m_clock.start();
-        m_last = 0;
-        m_timer.start(kHeartbeatMs);
-    }
-    void Stop() { m_timer.stop(); }
-
-    double Worst() const {
-        return lateness.empty() ? 0 : *std::max_element(lateness.begin(), lateness.end());
-    }
-    double Percentile(double share) const {
-        if (lateness.empty()) {
-            return 0;
-        }
-        std::vector<double> sorted = lateness;
-        std::sort(sorted.begin(), sorted.end());
-        return sorted[static_cast<std::size_t>(share * (sorted.size() - 1))];
-    }
-
-    std::vector<double> lateness;  // ms, one per tick
-
-  private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    double m_last = 0;
 };
 
 // Times every event the UI thread handles (from the outermost call in), to tell the program's
@@ -214,12 +177,10 @@ int main(int argc, char** argv) {
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
     TimingApplication app(argc, argv);
 
-    UiHandoff handoff;
-    QtUiHandoffDriver driver(handoff);
-    COmbrixtp2View view;
-    TerminalWindow window(view);
-    window.resize(800, 600);
-    window.show();
+    ShownTerminal shown;
+    UiHandoff& handoff = shown.handoff;
+    COmbrixtp2View& view = shown.view;
+    TerminalWindow& window = shown.window;
     Tee tee(view);
     long long result = 0;
     {

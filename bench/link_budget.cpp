@@ -1,5 +1,5 @@
 // The link rows of the performance budget, on the simulated device of the real library:
-//   send a 64 MiB file through the document    vs a bare read(4092) + header + cxSend loop
+//   send a 64 MiB file through the sender      vs a bare read(4092) + header + cxSend loop
 //   the device sends 64 MiB to the receive file vs a bare cxRcv + write loop of the same frames
 //   Enter to echoed answer shown, p99
 // (The idle row is the whole program's: bench_idle_program.)
@@ -102,10 +102,13 @@ double BareSendLoop(const std::string& path) {
     return seconds;
 }
 
+// The program's path: queued, sent by the sender thread with its progress counted, the calling
+// thread standing in for the UI thread.
 double DocumentSend(Session& session, const std::string& path) {
-    session.document.SetSendPath(path);
     const auto start = Clock::now();
-    session.document.OnTransferNow();
+    session.document.QueueTransfer(path, {});
+    session.DrainUntil([&] { return session.document.IsSenderIdle(); },
+                       std::chrono::microseconds(200));
     return Seconds(Clock::now() - start);
 }
 
@@ -189,7 +192,7 @@ Row SendRow(std::size_t size) {
     }
     std::filesystem::remove(path);
     const double ratio = ours / bare;
-    return {"send " + std::to_string(size >> 20) + " MiB file to the sim",
+    return {"send " + std::to_string(size >> 20) + " MiB file to the sim, progress on",
             Format("%.3f x (%.0f vs %.0f MB/s)", ratio, size / ours / 1e6, size / bare / 1e6),
             "<= 1.10 x bare loop", ratio <= 1.10};
 }

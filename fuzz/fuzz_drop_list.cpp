@@ -50,6 +50,11 @@ class FuzzDocument : public COmbrixtp2Doc {
 
   protected:
     std::thread LaunchReceiver(std::function<void()>) override { return {}; }
+    // No sender thread either: each dropped file is then sent at once, on this thread, as the
+    // sender does when no thread can be started, so that every input runs whole and in order.
+    std::thread LaunchSender(std::function<void()>) override {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    }
 };
 
 void Require(bool condition) {

@@ -4,6 +4,7 @@
 #include "backend.h"
 #include "device_model.h"
 #include "sim_control.h"
+#include "sim_pacing.h"
 
 #include <algorithm>
 #include <chrono>
@@ -71,9 +72,14 @@ class SimBackend final : public LinkBackend {
     int hostFramesUntilUnplug_ = 0;  // 0: no unplug armed
     int receiversInside_ = 0;
     sim::Counters counters_;
+    sim::BulkPacer sendPacer_;
+    sim::BulkPacer receivePacer_;
 };
 
 bool SimBackend::Init() {
+    const std::uint64_t rate = sim::RateFromEnvironment();
+    sendPacer_.SetRate(rate);
+    receivePacer_.SetRate(rate);
     std::lock_guard lock(mutex_);
     return PresentLocked();
 }
@@ -92,6 +98,7 @@ int SimBackend::Open() {
 }
 
 int SimBackend::Send(const std::uint8_t* frame, int length) {
+    sendPacer_.Pace(static_cast<std::size_t>(std::max(length, 0)));  // the bus carries the frame
     std::lock_guard lock(mutex_);
     if (!linkOpen_) {
         return kLinkLost;
@@ -142,8 +149,11 @@ int SimBackend::Receive(std::uint8_t* buffer, int capacity) {
         return 0;
     }
     ++counters_.deviceFrames;
-    return static_cast<int>(
-        model_.TakeFrame(std::span(buffer, static_cast<std::size_t>(capacity))));
+    const std::size_t taken =
+        model_.TakeFrame(std::span(buffer, static_cast<std::size_t>(capacity)));
+    lock.unlock();
+    receivePacer_.Pace(taken);  // the bus carries the frame
+    return static_cast<int>(taken);
 }
 
 void SimBackend::Close() {

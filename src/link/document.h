@@ -4,11 +4,13 @@
 // the framework side (new, open, save).
 //
 // Threads. The UI thread calls every public operation except ReceiveLoop. The receiver thread,
-// one per successful open, runs ReceiveLoop and through it the receive sink. The two share the
-// link flag (an atomic, only ever loaded and stored whole), the device number (always 0), the
-// receive path (published whole under a lock) and the two receive-file flags (atomics).
-// Terminal output from the receiver goes through the hand-off: each append is performed whole
-// on the UI thread while the receiver waits. The UI thread never waits for a running receiver.
+// one per successful open, runs ReceiveLoop and through it the receive sink. The sender thread,
+// started by the first queued line or file, sends what was queued, one job after another. They
+// share the link flag (an atomic, only ever loaded and stored whole), the device number (always
+// 0), the receive path (published whole under a lock), the two receive-file flags (atomics) and
+// the progress counters (atomics; names under a lock). Terminal output from the receiver and the
+// sender goes through the hand-off: each append is performed whole on the UI thread while the
+// worker waits. The UI thread never waits for a running receiver or sender.
 
 #include <atomic>
 #include <chrono>
@@ -20,6 +22,7 @@
 #include <thread>
 
 #include "link/line_sender.h"
+#include "link/send_queue.h"
 #include "link/terminal_output.h"
 #include "platform/file_object.h"
 #include "platform/ui_handoff.h"
@@ -47,14 +50,17 @@ class COmbrixtp2Doc : public LineSender {
         "\r\nUSB Access Denied: see DEVICE PERMISSIONS in \"man krdtlusb\"\r\n";
     // A typed line longer than one text frame can carry; nothing is sent.
     static constexpr const char* kMsgLineTooLong = "\r\nUSB Line Too Long\r\n";
+    // The user stopped a file under way (or the files queued behind it).
+    static constexpr const char* kMsgTransferCancelled = "\r\nUSB File Transfer Cancelled\r\n";
 
     // `handoff` carries the receiver's terminal output to the UI thread; it must outlive the
     // document. The terminal is set with SetView before the first operation that reports.
     explicit COmbrixtp2Doc(UiHandoff& handoff);
 
-    // Ends the link: clears the flag, closes the device, closes the hand-off (releasing a
-    // receiver that waits for an append), joins the receiver and closes the open files. Returns
-    // within about the receiver's longest pause (100 ms) plus one wait of the link library.
+    // Ends the link: cancels a transfer under way, clears the flag, closes the device, closes
+    // the hand-off (releasing a worker that waits for an append), joins the sender and the
+    // receiver and closes the open files. Returns within about the receiver's longest pause
+    // (100 ms) plus one wait of the link library or one frame's send.
     virtual ~COmbrixtp2Doc();
 
     COmbrixtp2Doc(const COmbrixtp2Doc&) = delete;
@@ -120,7 +126,52 @@ class COmbrixtp2Doc : public LineSender {
     void SetReceivePath(std::string path);
     std::string GetReceivePath() const;
 
-    // ---- Sending (UI thread) ----
+    // ---- Queued sending (UI thread) ----
+
+    // Queues the file at `path` behind everything queued before. At its turn, on the UI thread
+    // (through the hand-off): `onUiStart` (the view echoes the path), the path becomes the send
+    // path and the link opens if it is closed; then the sender sends the file (OnTransferNow).
+    void QueueTransfer(std::string path, std::function<void()> onUiStart);
+    // Queues `line` to go as one text frame (SendLine) after everything queued before it.
+    void QueueLine(std::string line);
+    // The line sender the terminal hands its typed lines to: each is queued (QueueLine).
+    LineSender& QueuedLines() { return m_queuedLines; }
+
+    // Stops the file under way after its frame in flight (no end frame; the file is closed and
+    // "\r\nUSB File Transfer Cancelled\r\n" said) and drops the files queued; lines still go.
+    // Nothing happens while no file is queued or being sent.
+    void CancelTransfer();
+    // A file is being sent or waits to be.
+    bool IsTransferring() const { return m_sender.IsTransferring(); }
+    // Nothing is being sent and nothing waits to be.
+    bool IsSenderIdle() const { return m_sender.IsIdle(); }
+
+    // Told, on whatever thread it happens, that a file began or ended going or coming: whoever
+    // shows progress looks at the progress then. It must not wait. Once this returns, a notice
+    // it replaced is no longer running and will not be called again.
+    void SetActivityNotice(std::function<void()> notice);
+
+    // What the progress of the file being sent looks like now; `active` false when none goes.
+    struct SendProgress {
+        bool active = false;
+        std::string path;
+        std::uint64_t sent = 0;
+        std::uint64_t size = 0;
+        std::chrono::steady_clock::time_point started{};
+    };
+    SendProgress GetSendProgress() const;
+
+    // Where the file the device sends stands: none yet, being written, written whole, or
+    // arriving while no receive file is chosen.
+    enum class ReceiveState { kNone, kReceiving, kReceived, kNoReceiveFile };
+    struct ReceiveProgress {
+        ReceiveState state = ReceiveState::kNone;
+        std::string path;
+        std::uint64_t written = 0;
+    };
+    ReceiveProgress GetReceiveProgress() const;
+
+    // ---- Sending (the sender thread, or any one thread while nothing is queued) ----
 
     // Sends `line` as one text frame. Returns 0 when cxSend took the whole frame, -1 otherwise;
     // every failure is reported in the terminal. A line too long for one frame is refused
@@ -132,7 +183,9 @@ class COmbrixtp2Doc : public LineSender {
     void OnTransferNow();
 
     // Sends the open send file: 0 once its end frame has gone, -1 at the first failure (no end
-    // frame is sent then).
+    // frame is sent then), kSendCancelled when a cancel stopped it before a frame (none sent
+    // after the one in flight).
+    static constexpr int kSendCancelled = -2;
     int SendFileFrames();
 
     // Reads up to `count` bytes of the send file into `buffer`: the number read, 0 at the end
@@ -145,14 +198,6 @@ class COmbrixtp2Doc : public LineSender {
     void SetSendPath(std::string path) { m_szSendPath = std::move(path); }
     const std::string& GetSendPath() const { return m_szSendPath; }
 
-    // Called after every data frame of a transfer that was sent whole, with the bytes sent so
-    // far and the file's size, so the shell can show progress. UI thread, inside the transfer.
-    using TransferProgress =
-        std::function<void(const std::string& path, std::uint64_t sent, std::uint64_t size)>;
-    void SetTransferProgress(TransferProgress progress) {
-        m_transferProgress = std::move(progress);
-    }
-
   protected:
     // What the destructor does, callable earlier: a derived document calls it from its own
     // destructor, so that the receiver (which calls the virtual Pause) has ended before the
@@ -162,6 +207,8 @@ class COmbrixtp2Doc : public LineSender {
     // Starts the receiver thread running `body`. Throws std::system_error when no thread can
     // be started. Tests override it to make that happen.
     virtual std::thread LaunchReceiver(std::function<void()> body);
+    // Starts the sender thread running `body`; the same for the sender.
+    virtual std::thread LaunchSender(std::function<void()> body);
 
     // Pauses the receiver thread. Tests that drive the receiver themselves override it.
     virtual void Pause(std::chrono::milliseconds duration);
@@ -180,6 +227,23 @@ class COmbrixtp2Doc : public LineSender {
     bool OpenReceiveFile();
     void FailReceiveFile();
     int ReportSendResult(int result, int length);
+    void RunSendJob(const SendQueue::Job& job);
+    int TransferSendFile();
+    void BeginSendProgress();
+    void EndSendProgress();
+    void NoteReceiveStart(const std::string& path);
+    void NoteReceiveState(ReceiveState state);
+    void NotifyActivity();
+
+    // The terminal's lines, queued for the sender.
+    class QueuedLineSender : public LineSender {
+      public:
+        explicit QueuedLineSender(COmbrixtp2Doc& document) : m_document(document) {}
+        int SendLine(const std::string& line) override;
+
+      private:
+        COmbrixtp2Doc& m_document;
+    };
 
     // The document's own members, in their established order.
     bool m_bRecvFileOpen = false;                  // receiver thread only
@@ -204,5 +268,21 @@ class COmbrixtp2Doc : public LineSender {
     TerminalOutput* m_view = nullptr;
     std::thread m_receiver;
     std::atomic<bool> m_bReceiverRunning{false};
-    TransferProgress m_transferProgress;
+
+    // Progress: counters stored by the worker, read by the UI; the rest under the lock.
+    mutable std::mutex m_progressMutex;
+    std::string m_progressSendPath;
+    std::chrono::steady_clock::time_point m_progressSendStart{};
+    std::string m_progressRecvPath;
+    std::atomic<bool> m_bSending{false};
+    std::atomic<std::uint64_t> m_nSendSent{0};
+    std::atomic<std::uint64_t> m_nSendSize{0};
+    std::atomic<ReceiveState> m_recvState{ReceiveState::kNone};
+    std::atomic<std::uint64_t> m_nRecvWritten{0};
+    std::mutex m_noticeMutex;  // held while the notice runs, so replacing it waits for that
+    std::function<void()> m_activityNotice;
+
+    QueuedLineSender m_queuedLines{*this};
+    // Last, so that it is made after everything its jobs use; the destructor stops it first.
+    SendQueue m_sender;
 };

@@ -3,6 +3,7 @@
 #include <cstring>
 
 LinkFrame g_txFrame{};
+LinkFrame g_sendFrame{};
 LinkFrame g_rxFrame{};
 
 namespace {
@@ -25,23 +26,31 @@ int WriteHeader(LinkFrame& frame, int length, std::uint16_t type) {
 }  // namespace
 
 int BuildTextFrame(std::string_view text) {
+    return BuildTextFrame(g_txFrame, text);
+}
+
+int BuildTextFrame(LinkFrame& frame, std::string_view text) {
     if (text.size() > static_cast<std::size_t>(FRAME_MAX_TEXT)) {
         return -1;
     }
     const int textLength = static_cast<int>(text.size());
     if (textLength > 0) {
-        std::memcpy(g_txFrame.payload, text.data(), text.size());
+        std::memcpy(frame.payload, text.data(), text.size());
     }
-    g_txFrame.payload[textLength] = '\0';
-    return WriteHeader(g_txFrame, FRAME_HEADER_BYTES + textLength + 1, FRAME_TEXT);
+    frame.payload[textLength] = '\0';
+    return WriteHeader(frame, FRAME_HEADER_BYTES + textLength + 1, FRAME_TEXT);
 }
 
 int FinishFileFrame(int payloadCount) {
+    return FinishFileFrame(g_txFrame, payloadCount);
+}
+
+int FinishFileFrame(LinkFrame& frame, int payloadCount) {
     if (payloadCount < 0 || payloadCount > FRAME_MAX_PAYLOAD) {
         return -1;
     }
     const std::uint16_t type = payloadCount > 0 ? FRAME_FILE_DATA : FRAME_FILE_END;
-    return WriteHeader(g_txFrame, FRAME_HEADER_BYTES + payloadCount, type);
+    return WriteHeader(frame, FRAME_HEADER_BYTES + payloadCount, type);
 }
 
 std::uint16_t FrameLength(const LinkFrame& frame) {

@@ -3,7 +3,7 @@
 //
 // A frame is a four-byte header and a payload. The header holds two unsigned 16-bit fields in
 // big-endian order: the total length of the frame (header included, 4 to 4096) and the type.
-// Frames are never allocated: each is built or received in one of the two static buffers below.
+// Frames are never allocated: each is built or received in one of the three static buffers below.
 
 #include <cstdint>
 #include <string_view>
@@ -31,11 +31,14 @@ struct LinkFrame {
 };
 static_assert(sizeof(LinkFrame) == FRAME_MAX_BYTES, "a frame buffer holds exactly one frame");
 
-// The two frame buffers, zero-filled at start. Each holds one frame at a time; building or
+// The frame buffers, zero-filled at start. Each holds one frame at a time; building or
 // receiving a frame overwrites the one before, and nothing is cleared in between.
-// g_txFrame belongs to the UI thread: every host frame is built in it and handed to cxSend from
-// it. g_rxFrame belongs to the one receiver thread: cxRcv places each received frame in it.
+// g_txFrame belongs to the UI thread: the wake frame of an open is built in it and handed to
+// cxSend from it. g_sendFrame belongs to the thread that sends lines and files (the sender): each
+// of their frames is built in it. g_rxFrame belongs to the one receiver thread: cxRcv places each
+// received frame in it.
 extern LinkFrame g_txFrame;
+extern LinkFrame g_sendFrame;
 extern LinkFrame g_rxFrame;
 
 // Builds the text frame of `text` in g_txFrame: length = text length + 5, type FRAME_TEXT, the
@@ -44,6 +47,8 @@ extern LinkFrame g_rxFrame;
 // Returns the frame length (5 to 4096). A text longer than FRAME_MAX_TEXT (4091) bytes does not
 // fit one frame: it is refused with -1 and g_txFrame stays unchanged.
 int BuildTextFrame(std::string_view text);
+// The same, built in `frame`.
+int BuildTextFrame(LinkFrame& frame, std::string_view text);
 
 // Completes the file frame whose payload of `payloadCount` bytes has already been read straight
 // into g_txFrame.payload: writes the length payloadCount + 4 and the type, FRAME_FILE_DATA when
@@ -51,6 +56,8 @@ int BuildTextFrame(std::string_view text);
 // left as it is. Returns the frame length (4 to 4096). A count below 0 or above
 // FRAME_MAX_PAYLOAD (4092) is refused with -1 and g_txFrame stays unchanged.
 int FinishFileFrame(int payloadCount);
+// The same, for the payload already read into `frame`.
+int FinishFileFrame(LinkFrame& frame, int payloadCount);
 
 // The header fields of a frame, decoded from big-endian. They say what the frame's sender
 // wrote; checking them against the count actually received is the reader's task.

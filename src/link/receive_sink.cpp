@@ -13,6 +13,7 @@ int COmbrixtp2Doc::WriteReceivedData(const void* data, std::uint32_t count) {
         FailReceiveFile();
         return -1;
     }
+    m_nRecvWritten.fetch_add(count, std::memory_order_relaxed);
     return 0;
 }
 
@@ -26,6 +27,7 @@ void COmbrixtp2Doc::CloseReceivedFile() {
     const bool named = m_recvFile.HasName();
     const bool closed = m_recvFile.Close();
     m_bRecvFileOpen = false;
+    NoteReceiveState(ReceiveState::kReceived);
     m_bRecvFailReported.store(false);
     if (!named || !closed) {
         AppendOutput(kMsgFileWriteFailed);
@@ -48,13 +50,18 @@ std::string COmbrixtp2Doc::GetReceivePath() const {
 
 bool COmbrixtp2Doc::OpenReceiveFile() {
     m_nRecvOpenFlags = kFileModeCreateReadWrite;
-    if (!m_recvFile.Open(GetReceivePath(), m_nRecvOpenFlags)) {
+    const std::string path = GetReceivePath();
+    if (!m_recvFile.Open(path, m_nRecvOpenFlags)) {
         if (!m_bRecvFailReported.exchange(true)) {
             AppendOutput(kMsgFileOpenFailed);
+        }
+        if (path.empty()) {
+            NoteReceiveState(ReceiveState::kNoReceiveFile);
         }
         return false;
     }
     m_bRecvFileOpen = true;
+    NoteReceiveStart(path);
     return true;
 }
 

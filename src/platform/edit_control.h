@@ -16,6 +16,7 @@ constexpr unsigned VK_TAB = 9;
 constexpr unsigned VK_RETURN = 13;  // Enter, on the main keyboard and on the keypad
 constexpr unsigned VK_SHIFT = 16;
 constexpr unsigned VK_CONTROL = 17;
+constexpr unsigned VK_ESCAPE = 27;
 constexpr unsigned VK_PRIOR = 33;  // Page Up
 constexpr unsigned VK_NEXT = 34;   // Page Down
 constexpr unsigned VK_END = 35;

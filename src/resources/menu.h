@@ -60,11 +60,16 @@ inline constexpr MenuItem kViewMenu[] = {
 };
 
 // "Receive File..." is the only way for a user to choose where files from the device go.
+// "Cancel Transfer" is enabled only while a file goes or waits to; "Log to File..." is checked
+// while the session is being logged, and choosing it then stops the log.
 inline constexpr MenuItem kTransferMenu[] = {
     Item("Open USB", ID_USB_OPEN),
     kSeparator,
     Item("File Transfer", ID_FILE_TRANSFER),
+    GrayedItem("Cancel Transfer", ID_CANCEL_TRANSFER),
     Item("Receive File...", ID_RECEIVE_FILE),
+    kSeparator,
+    Item("Log to File...", ID_LOG_TO_FILE),
 };
 
 inline constexpr MenuItem kToolMenu[] = {

@@ -1,6 +1,6 @@
 #pragma once
 // The numbers of the program's resources, commands and strings. The program's own commands
-// are 32772 to 32777; every other command and string keeps the framework's standard number
+// are 32772 to 32779; every other command and string keeps the framework's standard number
 // and name, so that the tables read like the framework's own.
 
 // Resources: the main frame's menu, accelerator table, toolbar, toolbar images, icon and
@@ -19,6 +19,8 @@ inline constexpr unsigned ID_USB_CLOSE = 32774;
 inline constexpr unsigned ID_FILE_TRANSFER = 32775;
 inline constexpr unsigned ID_RECEIVE_FILE = 32776;
 inline constexpr unsigned ID_TRANSFER_NOW = 32777;
+inline constexpr unsigned ID_CANCEL_TRANSFER = 32778;
+inline constexpr unsigned ID_LOG_TO_FILE = 32779;
 
 // The framework's file commands.
 inline constexpr unsigned ID_FILE_NEW = 57600;

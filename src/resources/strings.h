@@ -17,6 +17,8 @@ inline constexpr StringEntry kStringTable[] = {
     {IDR_MAINFRAME, "ombrixtp2\n\nOmbrix\n\n\nOmbrixtp2.Document\nOmbrix Document"},
     {ID_FILE_TRANSFER, "Transfer file\nTransfer"},
     {ID_RECEIVE_FILE, "Choose the file that receives data from the device\nReceive File"},
+    {ID_CANCEL_TRANSFER, "Stop the file being sent and drop the files waiting\nCancel Transfer"},
+    {ID_LOG_TO_FILE, "Write the whole session to a file, or stop writing it\nLog to File"},
     {AFX_IDS_APP_TITLE, "KrdtlUsb"},
     {AFX_IDS_IDLEMESSAGE, "Ready"},
     {ID_FILE_NEW, "Create a new document\nNew"},

@@ -11,7 +11,9 @@
 #include "shell/file_name.h"
 #include "shell/frame_key_filter.h"
 #include "shell/main_frame.h"
+#include "shell/resource_text.h"
 #include "shell/shell_dialogs.h"
+#include "shell/transfer_pane.h"
 #include "terminal/qt/terminal_window.h"
 #include "terminal/terminal_view.h"
 
@@ -40,6 +42,10 @@ bool COmbrixtp2App::InitInstance(const ProgramOptions& options) {
     m_recentFiles.Assign(m_settings.recentFiles);
 
     CreateDocumentAndFrame();
+    if (options.log) {
+        // Before anything enters the terminal, so that the log holds the whole session.
+        m_view->StartLog(*options.log, options.logTimestamps);
+    }
     if (!ProcessShellCommand(options)) {
         return false;
     }
@@ -78,6 +84,14 @@ void COmbrixtp2App::OnOpenRecentFile(std::size_t index) {
     const QString path = FileNameFromBytes(m_recentFiles.Entries()[index]);
     if (!OpenDocumentFile(path)) {
         m_recentFiles.Remove(index);
+    }
+}
+
+void COmbrixtp2App::OnLogToFile() {
+    if (m_view->IsLogging()) {
+        m_view->StopLog();
+    } else if (const auto choice = m_dialogs.AskLogFile(m_pMainWnd.get())) {
+        m_view->StartLog(choice->path.toStdString(), choice->timestamps);
     }
 }
 
@@ -120,10 +134,9 @@ void COmbrixtp2App::CreateDocumentAndFrame() {
     m_docShell->SetTitleChanged([this] { m_pMainWnd->SetDocumentTitle(m_docShell->GetTitle()); });
     m_docShell->SetPathTaken(
         [this](const QString& path) { m_recentFiles.Add(FileNameToBytes(path)); });
-    m_document->SetTransferProgress(
-        [this](const std::string& path, std::uint64_t sent, std::uint64_t size) {
-            m_pMainWnd->ShowTransferProgress(path, sent, size);
-        });
+    m_transferPane = std::make_unique<TransferPane>(
+        *m_document, [this](const QString& text) { m_pMainWnd->ShowMessage(text); },
+        StringResource(AFX_IDS_IDLEMESSAGE));
 
     BuildViewMap();
     BuildDocumentMap();
@@ -199,7 +212,11 @@ void COmbrixtp2App::BuildDocumentMap() {
     DocumentShell& shell = *m_docShell;
     m_documentTarget.map.OnCommand(ID_USB_OPEN, [&document] { document.OnUsbOpen(); })
         .OnCommand(ID_USB_CLOSE, [&document] { document.OnUsbClose(); })
-        .OnCommand(ID_TRANSFER_NOW, [&document] { document.OnTransferNow(); })
+        .OnCommand(ID_TRANSFER_NOW,
+                   [&document] { document.QueueTransfer(document.GetSendPath(), {}); })
+        .OnCommand(ID_CANCEL_TRANSFER, [&document] { document.CancelTransfer(); })
+        .OnUpdateCommand(ID_CANCEL_TRANSFER,
+                         [&document](CommandState& s) { s.enabled = document.IsTransferring(); })
         .OnCommand(ID_FILE_SAVE, [&shell] { shell.OnFileSave(); })
         .OnCommand(ID_FILE_SAVE_AS, [&shell] { shell.OnFileSaveAs(); });
 }
@@ -210,6 +227,9 @@ void COmbrixtp2App::BuildApplicationMap() {
         .OnCommand(ID_FILE_OPEN, [this] { OnFileOpen(); })
         .OnCommand(ID_FILE_NEW, [this] { OnFileNew(); })
         .OnCommand(ID_FILE_PRINT_SETUP, [this] { OnFilePrintSetup(); })
+        .OnCommand(ID_LOG_TO_FILE, [this] { OnLogToFile(); })
+        .OnUpdateCommand(ID_LOG_TO_FILE,
+                         [this](CommandState& state) { state.checked = m_view->IsLogging(); })
         .OnCommand(ID_APP_EXIT, [this] { OnAppExit(); });
     for (std::size_t i = 0; i < kRecentFiles; ++i) {
         const unsigned id = ID_FILE_MRU_FILE1 + static_cast<unsigned>(i);

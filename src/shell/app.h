@@ -27,6 +27,7 @@ class FrameKeyFilter;
 class QtUiHandoffDriver;
 class ShellDialogs;
 class TerminalWindow;
+class TransferPane;
 
 class COmbrixtp2App {
   public:
@@ -53,6 +54,9 @@ class COmbrixtp2App {
     // Recent file `index` (0 for the newest): loads it; an entry that cannot be loaded leaves
     // the list.
     void OnOpenRecentFile(std::size_t index);
+    // Log to File: while the session is logged, stops the log; otherwise asks for the log's file
+    // and its time stamp option and starts logging to it.
+    void OnLogToFile();
     // Exit: closes the main window, which asks nothing.
     void OnAppExit();
 
@@ -96,4 +100,5 @@ class COmbrixtp2App {
     std::unique_ptr<COmbrixtp2Doc> m_document;
     std::unique_ptr<DocumentShell> m_docShell;
     std::unique_ptr<FrameKeyFilter> m_keyFilter;
+    std::unique_ptr<TransferPane> m_transferPane;
 };

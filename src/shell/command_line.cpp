@@ -17,6 +17,23 @@ ProgramOptions Failure(std::string error) {
     return options;
 }
 
+// Whether `arg` is option `name`, alone or as "name=value".
+bool IsValueOption(const std::string& arg, const std::string& name) {
+    return arg == name || arg.starts_with(name + "=");
+}
+
+// The value of a value option at args[i]: after its "=", or the next argument (taken).
+std::optional<std::string> OptionValue(const std::vector<std::string>& args, std::size_t& i) {
+    const std::string& arg = args[i];
+    if (const auto equals = arg.find('='); equals != std::string::npos) {
+        return arg.substr(equals + 1);
+    }
+    if (i + 1 == args.size()) {
+        return std::nullopt;
+    }
+    return args[++i];
+}
+
 }  // namespace
 
 ProgramOptions::Action EarlyAction(const std::vector<std::string>& args) {
@@ -47,20 +64,22 @@ ProgramOptions ParseCommandLine(const std::vector<std::string>& args) {
         } else if (!optionsEnded && arg == "--version") {
             options.action = ProgramOptions::Action::Version;
             return options;
-        } else if (!optionsEnded && (arg == "--link" || arg.starts_with("--link="))) {
-            std::string link;
-            if (arg == "--link") {
-                if (i + 1 == args.size()) {
-                    return Failure("--link needs a value: sim or usb");
-                }
-                link = args[++i];
-            } else {
-                link = arg.substr(arg.find('=') + 1);
+        } else if (!optionsEnded && IsValueOption(arg, "--link")) {
+            const std::optional<std::string> link = OptionValue(args, i);
+            if (!link) {
+                return Failure("--link needs a value: sim or usb");
             }
-            if (!IsKnownLink(link)) {
-                return Failure("unknown link '" + link + "': use sim or usb");
+            if (!IsKnownLink(*link)) {
+                return Failure("unknown link '" + *link + "': use sim or usb");
             }
-            options.link = link;
+            options.link = *link;
+        } else if (!optionsEnded && IsValueOption(arg, "--log")) {
+            options.log = OptionValue(args, i);
+            if (!options.log || options.log->empty()) {
+                return Failure("--log needs a file name");
+            }
+        } else if (!optionsEnded && arg == "--log-timestamps") {
+            options.logTimestamps = true;
         } else if (!optionsEnded && arg.size() > 1 && arg.front() == '-') {
             return Failure("unknown option '" + arg + "'");
         } else if (options.file) {
@@ -75,7 +94,7 @@ ProgramOptions ParseCommandLine(const std::vector<std::string>& args) {
 
 std::string UsageText() {
     return std::string(
-               "Usage: krdtlusb [--link sim|usb] [FILE]\n"
+               "Usage: krdtlusb [--link sim|usb] [--log FILE [--log-timestamps]] [FILE]\n"
                "       krdtlusb --help | --version\n"
                "\n"
                "A line terminal for KRD-TL series USB devices. Without FILE the terminal\n"
@@ -86,6 +105,9 @@ std::string UsageText() {
                "                  one over USB (the default); sets ") +
            kLinkEnvironment +
            "\n"
+           "  --log LOG       append the whole session to the file LOG, as Transfer >\n"
+           "                  Log to File... does\n"
+           "  --log-timestamps  start each line of the log with its local time\n"
            "  --help          show this text and exit\n"
            "  --version       show the version and exit\n"
            "\n"

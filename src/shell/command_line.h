@@ -1,7 +1,7 @@
 #pragma once
 // The program's command line: options first, then at most one file name.
 //
-//   krdtlusb [--link sim|usb] [FILE]
+//   krdtlusb [--link sim|usb] [--log FILE [--log-timestamps]] [FILE]
 //   krdtlusb --help | --version
 //
 // --help and --version are answered before the window system is touched, so they work
@@ -18,6 +18,8 @@ struct ProgramOptions {
     Action action = Action::Run;
     std::optional<std::string> link;  // the backend for KRDTL_LINK: "sim" or "usb"
     std::optional<std::string> file;  // the file to load instead of starting a new document
+    std::optional<std::string> log;   // the session log to append to from the start
+    bool logTimestamps = false;       // each line of the log starts with its local time
     std::string error;                // what is wrong with the command line, for Action::Error
 };
 

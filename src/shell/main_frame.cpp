@@ -2,7 +2,6 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCloseEvent>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -24,8 +23,6 @@
 #include "shell/resource_text.h"
 
 namespace {
-
-constexpr std::chrono::milliseconds kProgressPaintInterval{100};
 
 // The link pane is at least as wide as its longest usual text, so that it seldom changes width.
 const QString kLinkPaneWidest = QStringLiteral("Waiting for USB 1209:000d");
@@ -140,25 +137,6 @@ void CMainFrame::SetDocumentTitle(const QString& documentTitle) {
     // Qt reads "[*]" in a title as the place of its modified marker and shows "[*][*]" as
     // "[*]": a file's name is shown as it is.
     setWindowTitle(caption.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]")));
-}
-
-void CMainFrame::ShowTransferProgress(const std::string& path, std::uint64_t sent,
-                                      std::uint64_t size) {
-    const QString name = QFileInfo(QString::fromStdString(path)).fileName();
-    SetMessage(QStringLiteral("Sending %1: %2 of %3 bytes").arg(name).arg(sent).arg(size));
-    const auto now = std::chrono::steady_clock::now();
-    if (now - m_lastProgressPaint >= kProgressPaintInterval) {
-        m_messagePane->repaint();
-        m_lastProgressPaint = now;
-    }
-    if (!m_readyPending) {
-        // The transfer runs inside its command; this fires once the event loop runs again.
-        m_readyPending = true;
-        QTimer::singleShot(0, this, [this] {
-            m_readyPending = false;
-            SetMessage(StringResource(AFX_IDS_IDLEMESSAGE));
-        });
-    }
 }
 
 void CMainFrame::OnIdleUpdate() {

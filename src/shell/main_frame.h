@@ -15,8 +15,6 @@
 #include <QPointer>
 #include <QString>
 
-#include <chrono>
-#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -60,10 +58,8 @@ class CMainFrame : public QMainWindow {
     // The caption: `documentTitle`, " - ", then the frame title.
     void SetDocumentTitle(const QString& documentTitle);
 
-    // While a file is being sent, inside its command: shows the file's name and the bytes
-    // sent in the message pane and repaints the status bar at once, at most about ten times a
-    // second, without handling any input. The pane says "Ready" again once the event loop runs.
-    void ShowTransferProgress(const std::string& path, std::uint64_t sent, std::uint64_t size);
+    // Shows `text` in the message pane until something else is shown there.
+    void ShowMessage(const QString& text) { SetMessage(text); }
 
     // Brings every item's state up to date from the update handlers: the toolbar's buttons,
     // the menus' items, the link pane. Runs by itself whenever the event loop is about to wait.
@@ -126,7 +122,4 @@ class CMainFrame : public QMainWindow {
     RecentFileTexts m_recentFileTexts;
     std::function<LinkPaneState()> m_linkState;
     std::function<bool()> m_canClose;
-
-    std::chrono::steady_clock::time_point m_lastProgressPaint{};
-    bool m_readyPending = false;
 };

@@ -1,8 +1,10 @@
 #include "shell/shell_dialogs.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPushButton>
@@ -51,4 +53,21 @@ void QtShellDialogs::ShowPrintSetup(QWidget* parent, QPrinter& printer) {
         }
     }
     dialog.exec();
+}
+
+std::optional<LogChoice> QtShellDialogs::AskLogFile(QWidget* parent) {
+    // The toolkit's own file dialog, for the check box below its fields; an existing file is
+    // taken without asking, since the log is appended to it.
+    QFileDialog dialog(parent, QStringLiteral("Log to File"), {}, kAllFilesFilter);
+    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    auto* timestamps = new QCheckBox(QString::fromUtf8(kLogTimestampsText), &dialog);
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
+        grid->addWidget(timestamps, grid->rowCount(), 0, 1, grid->columnCount());
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    return LogChoice{dialog.selectedFiles().front(), timestamps->isChecked()};
 }

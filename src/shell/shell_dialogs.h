@@ -9,6 +9,13 @@
 class QPrinter;
 class QWidget;
 
+// What the log dialog chose: the file the session is appended to, and whether each of its
+// lines starts with a time stamp.
+struct LogChoice {
+    QString path;
+    bool timestamps = false;
+};
+
 class ShellDialogs {
   public:
     virtual ~ShellDialogs() = default;
@@ -25,6 +32,9 @@ class ShellDialogs {
     // The choice of printer, with its printing and page options, kept in `printer` for the print
     // commands; modal. A cancelled dialog leaves `printer` as it was.
     virtual void ShowPrintSetup(QWidget* parent, QPrinter& printer) = 0;
+    // The session log's file (new or existing: it is appended to, never replaced) and its time
+    // stamp option, in a save dialog with a check box; none when cancelled.
+    virtual std::optional<LogChoice> AskLogFile(QWidget* parent) = 0;
 };
 
 // The real dialogs.
@@ -35,4 +45,8 @@ class QtShellDialogs : public ShellDialogs {
     void ShowMessage(QWidget* parent, const QString& text) override;
     void ShowAbout(QWidget* parent) override;
     void ShowPrintSetup(QWidget* parent, QPrinter& printer) override;
+    std::optional<LogChoice> AskLogFile(QWidget* parent) override;
 };
+
+// The text of the log dialog's check box.
+inline constexpr const char* kLogTimestampsText = "&Time stamp each line";

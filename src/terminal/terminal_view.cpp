@@ -21,7 +21,7 @@ COmbrixtp2View::~COmbrixtp2View() = default;
 
 void COmbrixtp2View::SetDocument(COmbrixtp2Doc* document) {
     m_pDocument = document;
-    m_lineSender = document;
+    m_lineSender = document != nullptr ? &document->QueuedLines() : nullptr;
     if (document != nullptr) {
         document->SetView(this);
     }
@@ -57,10 +57,11 @@ void COmbrixtp2View::OnTimer([[maybe_unused]] unsigned nIDEvent) {
     if (m_pDocument != nullptr) {
         m_pDocument->OnUsbOpen();
     }
+    FlushLog();
 }
 
 bool COmbrixtp2View::CanTimerRest([[maybe_unused]] unsigned nIDEvent) const {
-    return m_pDocument != nullptr && m_pDocument->IsLinkOpen();
+    return m_pDocument != nullptr && m_pDocument->IsLinkOpen() && !m_log.HasUnwritten();
 }
 
 void COmbrixtp2View::SetWindowText(std::string text) {
@@ -122,12 +123,10 @@ void COmbrixtp2View::OnReceiveFile() {
     }
 }
 
-// Echoes the path, then sends the file; returns once it has been sent or has failed.
+// Queues the file; at its turn the path is echoed, then the file goes. Returns at once.
 void COmbrixtp2View::TransferFile(const std::string& path) {
-    EchoLine(path);
     if (m_pDocument != nullptr) {
-        m_pDocument->SetSendPath(path);
-        m_pDocument->OpenAndTransfer();
+        m_pDocument->QueueTransfer(path, [this, path] { EchoLine(path); });
     }
 }
 
@@ -156,6 +155,10 @@ bool COmbrixtp2View::OnDrop(const DropData& data, [[maybe_unused]] unsigned drop
         TransferFile(path);
     }
     return true;
+}
+
+bool COmbrixtp2View::IsTransferring() const {
+    return m_pDocument != nullptr && m_pDocument->IsTransferring();
 }
 
 bool COmbrixtp2View::HasSelection() const {
@@ -212,6 +215,7 @@ void COmbrixtp2View::Invalidate() {
 }
 
 void COmbrixtp2View::AppendOutput(std::string text) {
+    LogOutput(text);
     const std::string_view shown = MakeRoomFor(text);
     const int end = m_edit.GetWindowTextLength();
     m_edit.SetSel(end, end);
@@ -222,6 +226,7 @@ void COmbrixtp2View::AppendOutput(std::string text) {
 }
 
 void COmbrixtp2View::EchoLine(std::string text) {
+    LogEcho(text);
     m_edit.ReplaceSel(text, false);
     m_edit.ReplaceSel("\r\n", false);
     m_edit.SetModify(true);
@@ -230,6 +235,10 @@ void COmbrixtp2View::EchoLine(std::string text) {
 
 void COmbrixtp2View::HandleKeyDown(const KeyEvent& key) {
     if (key.alt) {
+        return;
+    }
+    if (key.nChar == VK_ESCAPE && IsTransferring()) {
+        m_pDocument->CancelTransfer();
         return;
     }
     KeyDown(key.nChar, KeyState{key.shift, key.control});
@@ -320,6 +329,7 @@ void COmbrixtp2View::SendTypedLine() {
     const std::string& text = m_edit.GetWindowText();
     m_nInputStart = std::min(m_nInputStart, m_edit.GetWindowTextLength());
     const std::string line = text.substr(static_cast<std::size_t>(std::max(m_nInputStart, 0)));
+    LogSentLine(line);
     if (m_lineSender != nullptr) {
         m_lineSender->SendLine(line);
     }

@@ -18,6 +18,7 @@
 #include "link/terminal_output.h"
 #include "platform/edit_control.h"
 #include "platform/font_record.h"
+#include "platform/session_log.h"
 #include "terminal/view_host.h"
 
 class COmbrixtp2Doc;
@@ -102,10 +103,11 @@ class COmbrixtp2View : public TerminalOutput {
     // stays until the next output trims it); timer 1 of 200 ms, which replaces a running one.
     void OnInitialUpdate();
 
-    // Every tick, whatever the id: the document opens the link unless it is open.
+    // Every tick, whatever the id: the document opens the link unless it is open, and the
+    // session log writes out what it holds.
     void OnTimer(unsigned nIDEvent);
-    // Whether a tick of timer `nIDEvent` would do nothing now: the link is open. The host may
-    // leave such ticks out (ViewHost::SetTimer).
+    // Whether a tick of timer `nIDEvent` would do nothing now: the link is open and the session
+    // log has nothing left to write out. The host may leave such ticks out (ViewHost::SetTimer).
     bool CanTimerRest(unsigned nIDEvent) const;
 
     // Replaces the whole text, without regard to the limit (new document, document loaded):
@@ -127,8 +129,9 @@ class COmbrixtp2View : public TerminalOutput {
 
     // ---- File commands and drops ----
 
-    // File Transfer: the chosen file's path is echoed (EchoLine), becomes the send path and
-    // is transferred (opening the link if need be). Cancelled: nothing happens.
+    // File Transfer: the chosen file is queued; at its turn its path is echoed (EchoLine),
+    // becomes the send path and is transferred (opening the link if need be) by the document's
+    // sender, while the window goes on. Cancelled: nothing happens.
     void OnFileTransfer();
     // Receive File: the chosen path is echoed and becomes the receive path for the next file
     // the device sends; a failure to open it will be reported again. Cancelled: nothing.
@@ -137,8 +140,8 @@ class COmbrixtp2View : public TerminalOutput {
     // The drop target. A drag entering shows no effect; moving over the terminal it shows the
     // effect the keys ask for: Ctrl and Shift link, Ctrl copy, Shift move, neither copy. A drop
     // without a file list is refused (false); a file list is taken (true) and each file in it,
-    // in the list's order, is echoed and transferred before the next is echoed. Paths may be
-    // of any length.
+    // in the list's order, is queued, then echoed and transferred at its turn, before the next
+    // is echoed. Paths may be of any length.
     unsigned OnDragEnter(const DropData& data, unsigned keyState);
     unsigned OnDragOver(const DropData& data, unsigned keyState);
     void OnDragLeave();
@@ -181,7 +184,8 @@ class COmbrixtp2View : public TerminalOutput {
 
     // The window's entry for one key press, also for each auto-repeat of a key held down: the
     // key-down handler, then the control's own handling of the key and of each character it
-    // produces. A key pressed with Alt does nothing here. A multi-byte character that does not
+    // produces. A key pressed with Alt does nothing here; Esc while a file is queued or being
+    // sent cancels the transfer and does nothing else. A multi-byte character that does not
     // fit the limit whole is not put in; Backspace removes a whole character.
     void HandleKeyDown(const KeyEvent& key);
     // The window's entry for a key's release: the key-up handler. Nothing for a key with Alt.
@@ -201,6 +205,23 @@ class COmbrixtp2View : public TerminalOutput {
     void OnKeyDown(unsigned nChar, unsigned nRepCnt, unsigned nFlags);
     // Key-up handler: the release of Enter ends the line (the modified flag is cleared).
     void OnKeyUp(unsigned nChar, unsigned nRepCnt, unsigned nFlags);
+
+    // ---- Session log ----
+
+    // Said in the terminal when the log cannot go on; the log has stopped then.
+    static constexpr const char* kMsgLogOpenFailed = "\r\nLog File Open Failed\r\n";
+    static constexpr const char* kMsgLogWriteFailed = "\r\nLog File Write Failed\r\n";
+
+    // From now on everything the terminal is given is appended to the file at `path`: output
+    // as it arrives (before any trimming), each echoed path with its CR LF, and each line sent
+    // at Enter with the CR LF that ends it (without what an echo already logged), each line
+    // time-stamped when `timestamps`. A log open before is closed first. Returns false, said in
+    // the terminal, when the file cannot be opened. The log is written out at every tick of the
+    // timer (200 ms) and when it stops; a failed write is said once and stops it.
+    bool StartLog(const std::string& path, bool timestamps);
+    void StopLog();
+    bool IsLogging() const { return m_log.IsOpen(); }
+    SessionLog& GetLog() { return m_log; }
 
     EditControl& GetEditCtrl() { return m_edit; }
     const EditControl& GetEditCtrl() const { return m_edit; }
@@ -223,7 +244,14 @@ class COmbrixtp2View : public TerminalOutput {
     void EraseCharacterBeforeCaret();
     void LoadFont();
     void TransferFile(const std::string& path);
+    bool IsTransferring() const;
     bool HasSelection() const;
+    void LogOutput(std::string_view text);
+    void LogEcho(std::string_view text);
+    void LogSentLine(std::string_view line);
+    void LogText(std::string_view text);
+    void FlushLog();
+    void ReportLogWriteFailed();
     void Invalidate();
 
     // The view's own members, in their established order.
@@ -237,4 +265,6 @@ class COmbrixtp2View : public TerminalOutput {
     ViewHost* m_host = nullptr;
     std::string m_settingsPath;
     long long m_nTrimmedTotal = 0;
+    SessionLog m_log;
+    std::string m_loggedEchoes;  // what echoes logged of the line under way
 };

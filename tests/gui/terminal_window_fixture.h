@@ -4,6 +4,7 @@
 // beside a second focusable widget, the link open and the initial update done.
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -68,8 +69,19 @@ class TerminalWindowTest : public ::testing::Test {
     const std::string& Text() const { return view.GetEditCtrl().GetWindowText(); }
     Selection Sel() const { return view.GetEditCtrl().GetSel(); }
 
-    // The lines the link was given to send, from their text frames.
-    static std::vector<std::string> SentLines() {
+    // Runs the event loop until the document's sender has sent everything queued.
+    bool SenderDone() {
+        QElapsedTimer waited;
+        waited.start();
+        while (!document.IsSenderIdle() && waited.elapsed() < 5000) {
+            QTest::qWait(1);
+        }
+        return document.IsSenderIdle();
+    }
+
+    // The lines the link was given to send, from their text frames, once all have gone.
+    std::vector<std::string> SentLines() {
+        EXPECT_TRUE(SenderDone());
         std::vector<std::string> lines;
         for (const link_double::Bytes& frame : link_double::SentFrames()) {
             const bool text = frame.size() >= 5 && frame[2] == 0 && frame[3] == 0;

@@ -88,6 +88,7 @@ TEST_F(TerminalWindowTest, ThreeDroppedFilesAreEchoedAndSentInTheListsOrder) {
     EXPECT_TRUE(drag.Enter().first);
     EXPECT_TRUE(drag.Move().first);
     EXPECT_TRUE(drag.Drop().first);
+    ASSERT_TRUE(SenderDone());
 
     EXPECT_TRUE(Text().ends_with("> " + paths[0] + "\r\n" + paths[1] + "\r\n" + paths[2] + "\r\n"));
     EXPECT_EQ(DataFramePayloads(), "first|second|third|");
@@ -147,6 +148,7 @@ TEST_F(TerminalWindowTest, ATakenDropReportsACopyWhateverTheKeys) {
         EXPECT_EQ(drag.Drop(c.keys), std::make_pair(true, c.reported));
         sent += "kept|";
     }
+    ASSERT_TRUE(SenderDone());
     EXPECT_EQ(DataFramePayloads(), sent);
 }
 

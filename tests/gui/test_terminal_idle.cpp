@@ -3,7 +3,9 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <vector>
 
 #include "gui/terminal_window_fixture.h"
@@ -83,6 +85,9 @@ TEST_F(TerminalWindowTest, TheCaretBlinksOnlyWhileTheTerminalHasTheFocus) {
         c.arrange();
         Settle();
         EventCounter paints(window->viewport(), QEvent::Paint);
+        // The repaint that hides or shows the caret at the change of focus comes first; the
+        // count starts after it.
+        paints.CountDuring(300);
         const int painted = paints.CountDuring(1300);
         if (c.blinks) {
             EXPECT_GE(painted, 2);
@@ -131,6 +136,28 @@ TEST_F(TerminalWindowTest, TicksAfterARestKeepTheTimersBeat) {
         const qint64 offBeat = std::min(at % 200, 200 - at % 200);
         EXPECT_LE(offBeat, 50) << "a tick " << at << " ms after the start";
     }
+}
+
+// While the link is open the timer rests, but not while the session log holds bytes it has not
+// written out: output logged with the link open reaches the file within a second, and then
+// the timer rests again.
+TEST_F(TerminalWindowTest, TheLogIsWrittenOutWhileTheLinkIsOpen) {
+    const std::string logPath = (dir / "session.log").string();
+    ASSERT_TRUE(view.StartLog(logPath, false));
+    EventCounter ticks(window, QEvent::Timer);
+    view.AppendOutput("logged while open\r\n");
+    QElapsedTimer sinceOutput;
+    sinceOutput.start();
+    const auto logged = [&] {
+        std::ifstream file(logPath, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), {});
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return logged() == "logged while open\r\n"; }, 2000));
+    EXPECT_LE(sinceOutput.elapsed(), 1000);
+    const int ticksWhileWriting = ticks.Count();
+    EXPECT_EQ(ticks.CountDuring(700), 0);
+    EXPECT_GE(ticksWhileWriting, 1);
+    view.StopLog();
 }
 
 }  // namespace

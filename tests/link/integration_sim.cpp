@@ -53,3 +53,44 @@ TEST_F(SimIntegration, AFileIsAcknowledgedWithItsSizeAndCrc) {
 }
 
 }  // namespace
+
+// A device paced as a full-speed one: its text keeps arriving while a file goes, and the file
+// still arrives whole.
+class PacedSimIntegration : public SimIntegration {
+  protected:
+    void ResetLinkLibrary() override {
+        SimIntegration::ResetLinkLibrary();
+        ::setenv("KRDTL_SIM_RATE", "full", 1);
+    }
+    void TearDown() override {
+        SimIntegration::TearDown();
+        ::unsetenv("KRDTL_SIM_RATE");
+    }
+};
+
+TEST_F(PacedSimIntegration, DeviceTextKeepsAppearingWhileAFileGoes) {
+    TempFolder folder;
+    const std::string path = folder.File("half.bin");
+    const std::string contents(512 * 1024, 'h');  // about half a second at the full speed
+    WriteFile(path, contents);
+    document->OnUsbOpen();
+    ASSERT_TRUE(DrainUntilShown("ready"));
+
+    document->QueueLine("flood 40");  // about 0.16 s of device text, sent before the file
+    document->QueueTransfer(path, {});
+    std::size_t shownWhileSending = 0;
+    std::size_t appendsSeen = 0;
+    ASSERT_TRUE(DrainUntil([&] {
+        const std::size_t appends = terminal.Appends().size();
+        if (document->IsTransferring()) {
+            shownWhileSending += appends - appendsSeen;
+        }
+        appendsSeen = appends;
+        return document->IsSenderIdle();
+    }));
+    EXPECT_GE(shownWhileSending, 10u);
+    char acknowledged[80];
+    std::snprintf(acknowledged, sizeof acknowledged, "file received: %zu bytes, CRC-32 %08X",
+                  contents.size(), Crc32(contents));
+    EXPECT_TRUE(DrainUntilShown(acknowledged));
+}

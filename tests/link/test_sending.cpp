@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include "link/document_on_link_double.h"
 #include "link/frames.h"
@@ -242,3 +244,125 @@ TEST_F(DocumentOnLinkDoubleTest, AReadOnlyFileIsSentInFull) {
 }
 
 }  // namespace
+
+// ---- Queued sending: the sender thread ----
+
+namespace {
+
+// The frames of a file of `contents`, as FilesAsFrames shows them.
+std::vector<Bytes> FileFrames(const std::string& contents) {
+    std::vector<Bytes> frames;
+    for (std::size_t at = 0; at < contents.size(); at += FRAME_MAX_PAYLOAD) {
+        frames.push_back(Frame(FRAME_FILE_DATA, contents.substr(at, FRAME_MAX_PAYLOAD)));
+    }
+    frames.push_back(kEndFrame);
+    return frames;
+}
+
+}  // namespace
+
+TEST_F(DocumentOnLinkDoubleTest, QueuedFilesAndLinesGoInTheirOrderFromTheSenderThread) {
+    TempFolder folder;
+    const std::vector<std::string> contents = {Pattern(10000), Pattern(1), Pattern(4092)};
+    std::vector<std::string> paths;
+    for (std::size_t i = 0; i < contents.size(); ++i) {
+        paths.push_back(folder.File("file" + std::to_string(i)));
+        WriteFile(paths.back(), contents[i]);
+    }
+    document->OnUsbOpen();
+    link_double::Reset();
+    terminal.Watch(document.get());
+    std::vector<std::string> echoes;
+
+    for (const std::string& path : paths) {
+        document->QueueTransfer(path, [&echoes, path] { echoes.push_back(path); });
+    }
+    document->QueueLine("typed during the transfer");
+    ASSERT_TRUE(DrainUntil([this] { return document->IsSenderIdle(); }));
+
+    std::vector<Bytes> expected;
+    for (const std::string& file : contents) {
+        const std::vector<Bytes> frames = FileFrames(file);
+        expected.insert(expected.end(), frames.begin(), frames.end());
+    }
+    expected.push_back(Frame(FRAME_TEXT, std::string("typed during the transfer") + '\0'));
+    EXPECT_EQ(link_double::SentFrames(), expected);
+    EXPECT_EQ(echoes, paths);
+    for (const std::thread::id thread : link_double::SendThreads()) {
+        EXPECT_NE(thread, std::this_thread::get_id());
+    }
+    EXPECT_EQ(terminal.Text(), "");
+}
+
+TEST_F(DocumentOnLinkDoubleTest, CancelStopsAfterTheFrameInFlightAndKeepsTheLines) {
+    TempFolder folder;
+    const std::string first = folder.File("first.bin");
+    const std::string second = folder.File("second.bin");
+    WriteFile(first, Pattern(4092 * 50));
+    WriteFile(second, Pattern(10));
+    document->OnUsbOpen();
+    link_double::Reset();
+    terminal.Watch(document.get());
+    std::atomic<bool> cancelled{false};
+    link_double::SetSendHook([this, &cancelled] {
+        // The cancel arrives while the second data frame is in flight.
+        if (link_double::SentFrames().size() == 2 && !cancelled.exchange(true)) {
+            document->CancelTransfer();
+        }
+    });
+
+    document->QueueTransfer(first, {});
+    document->QueueTransfer(second, {});
+    document->QueueLine("still sent");
+    ASSERT_TRUE(DrainUntil([this] { return document->IsSenderIdle(); }));
+
+    const std::string data = Pattern(4092 * 2);
+    EXPECT_EQ(link_double::SentFrames(),
+              (std::vector<Bytes>{Frame(FRAME_FILE_DATA, data.substr(0, 4092)),
+                                  Frame(FRAME_FILE_DATA, data.substr(4092)),
+                                  Frame(FRAME_TEXT, std::string("still sent") + '\0')}));
+    EXPECT_EQ(terminal.Text(), "\r\nUSB File Transfer Cancelled\r\n");
+    EXPECT_FALSE(IsHeldOpen(first));
+    EXPECT_FALSE(document->IsTransferring());
+}
+
+TEST_F(DocumentOnLinkDoubleTest, TheLinkLostMidFileIsReportedAsEverAndTheNextFileStillTries) {
+    TempFolder folder;
+    const std::string first = folder.File("first.bin");
+    const std::string second = folder.File("second.bin");
+    WriteFile(first, Pattern(10000));
+    WriteFile(second, Pattern(10));
+    document->OnUsbOpen();
+    ASSERT_TRUE(DrainUntil([] { return link_double::CallCount(Fn::Rcv) > 0; }));
+    link_double::Reset();
+    terminal.Watch(document.get());
+    link_double::QueueResult(Fn::Send, 4096);
+    link_double::QueueResult(Fn::Send, -1);
+    link_double::SetDefaultResult(Fn::Init, 0);  // the device stays away
+    link_double::SetDefaultResult(Fn::Send, -1);
+
+    document->QueueTransfer(first, {});
+    document->QueueTransfer(second, {});
+    ASSERT_TRUE(DrainUntil([this] { return document->IsSenderIdle(); }));
+
+    // Two frames of the first file, the failed one included, then the second file's first.
+    EXPECT_EQ(link_double::SentFrames().size(), 3u);
+    EXPECT_EQ(terminal.Text(), "\r\nUSB Disconnected\r\n\r\nUSB Disconnected\r\n");
+    EXPECT_FALSE(document->IsLinkOpen());
+}
+
+TEST_F(DocumentOnLinkDoubleTest, ClosingDuringATransferReturnsWithinASecondWithoutAnEndFrame) {
+    TempFolder folder;
+    const std::string path = folder.File("big.bin");
+    WriteFile(path, Pattern(4092 * 2000));
+    document->OnUsbOpen();
+    link_double::SetSendHook([] { std::this_thread::sleep_for(std::chrono::milliseconds(2)); });
+    document->QueueTransfer(path, {});
+    ASSERT_TRUE(DrainUntil([] { return link_double::SentFrames().size() > 3; }));
+
+    const auto start = std::chrono::steady_clock::now();
+    document.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_LT(link_double::SentFrames().size(), 2000u);
+    EXPECT_NE(link_double::SentFrames().back(), kEndFrame);
+}

@@ -22,16 +22,27 @@ class FakeShellDialogs : public ShellDialogs {
     void ShowMessage(QWidget*, const QString& text) override { messages.push_back(text); }
     void ShowAbout(QWidget*) override { ++aboutShown; }
     void ShowPrintSetup(QWidget*, QPrinter&) override { ++printSetupShown; }
+    std::optional<LogChoice> AskLogFile(QWidget*) override {
+        ++logAsked;
+        if (logAnswers.empty()) {
+            return std::nullopt;
+        }
+        std::optional<LogChoice> answer = logAnswers.front();
+        logAnswers.pop_front();
+        return answer;
+    }
 
     // The answers of the next dialogs, oldest first; a dialog without an answer is cancelled.
     std::deque<std::optional<QString>> openAnswers;
     std::deque<std::optional<QString>> saveAnswers;
+    std::deque<std::optional<LogChoice>> logAnswers;
 
     int openAsked = 0;
     QStringList proposals;  // what each save dialog proposed
     QStringList messages;
     int aboutShown = 0;
     int printSetupShown = 0;
+    int logAsked = 0;
 
   private:
     static std::optional<QString> Next(std::deque<std::optional<QString>>& answers) {

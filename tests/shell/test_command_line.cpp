@@ -51,6 +51,34 @@ TEST(CommandLineTest, ParsesOptionsAndOneFile) {
     }
 }
 
+TEST(CommandLineTest, TheSessionLogAndItsTimeStamps) {
+    struct LogCase {
+        const char* what;
+        Args args;
+        std::optional<std::string> log;
+        bool timestamps;
+        std::optional<std::string> file;
+    };
+    const LogCase cases[] = {
+        {"log as two words", {"--log", "s.log", "doc.txt"}, "s.log", false, "doc.txt"},
+        {"log with =", {"--log=s.log"}, "s.log", false, {}},
+        {"time stamps", {"--log-timestamps", "--log", "s.log"}, "s.log", true, {}},
+        {"a log named like an option", {"--log", "--link"}, "--link", false, {}},
+    };
+    for (const LogCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ProgramOptions options = ParseCommandLine(c.args);
+        EXPECT_EQ(options.action, Action::Run);
+        EXPECT_EQ(options.log, c.log);
+        EXPECT_EQ(options.logTimestamps, c.timestamps);
+        EXPECT_EQ(options.file, c.file);
+    }
+    for (const Args& wrong : {Args{"--log"}, Args{"--log="}}) {
+        EXPECT_EQ(ParseCommandLine(wrong).action, Action::Error);
+    }
+    EXPECT_NE(UsageText().find("--log-timestamps"), std::string::npos);
+}
+
 TEST(CommandLineTest, HelpAndVersionAreFoundBeforeAnythingElseIsParsed) {
     // Qt's own options are still on the command line at that point.
     EXPECT_EQ(EarlyAction({"-platform", "offscreen", "--help"}), Action::Help);

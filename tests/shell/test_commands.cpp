@@ -123,6 +123,24 @@ class CommandTest : public AppFixture {
         loop.exec();
     }
 
+    // A line whose send is held, and a file queued behind it: Cancel Transfer is enabled.
+    void HoldAFileInTheQueue() {
+        sendsHeld = true;
+        link_double::SetSendHook([this] {
+            while (sendsHeld.load()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+        Document().QueueLine("held");
+        ASSERT_TRUE(WaitFor([this] { return !Document().IsSenderIdle(); }));
+        Document().QueueTransfer("/dev/null", {});
+        ASSERT_TRUE(Document().IsTransferring());
+    }
+    void ReleaseSends() {
+        sendsHeld = false;
+        ASSERT_TRUE(WaitFor([this] { return Document().IsSenderIdle(); }));
+    }
+
     // What the user can observe.
     Observations Observe() {
         Observations seen;
@@ -133,6 +151,7 @@ class CommandTest : public AppFixture {
         seen["save dialog"] = std::to_string(dialogs.proposals.size());
         seen["about box"] = std::to_string(dialogs.aboutShown);
         seen["print setup"] = std::to_string(dialogs.printSetupShown);
+        seen["log dialog"] = std::to_string(dialogs.logAsked);
         seen["modal dialogs"] = closer.shown.toStdString();
         seen["text"] = Text();
         seen["caption"] = Caption().toStdString();
@@ -208,6 +227,7 @@ class CommandTest : public AppFixture {
     }
 
     std::map<std::string, int> counts;
+    std::atomic<bool> sendsHeld{false};
     ModalDialogCloser closer;
 
     // The expectations of every command the tables issue.
@@ -308,6 +328,17 @@ class CommandTest : public AppFixture {
              {nothing,
               [](CommandTest&) {
                   return Observations{{"send dialog", "1"}};
+              }}},
+            {ID_CANCEL_TRANSFER,
+             {[](CommandTest& t) { t.HoldAFileInTheQueue(); },
+              [](CommandTest& t) {
+                  t.ReleaseSends();
+                  return Observations{{"text", kOpened + "\r\nUSB File Transfer Cancelled\r\n"}};
+              }}},
+            {ID_LOG_TO_FILE,
+             {nothing,
+              [](CommandTest&) {
+                  return Observations{{"log dialog", "1"}};
               }}},
             {ID_RECEIVE_FILE,
              {nothing,

@@ -4,7 +4,6 @@
 
 #include <QAccessible>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -461,38 +460,6 @@ TEST_F(MainFrameTest, LinkPaneSaysWhatTheProgramWaitsFor) {
         EXPECT_TRUE(WaitFor([&] { return LinkPaneAfterIdle() == "USB Open"; }))
             << LinkPaneAfterIdle().toStdString();
     }
-}
-
-// Counts the paints of a widget.
-class PaintCounter : public QObject {
-  public:
-    bool eventFilter(QObject*, QEvent* event) override {
-        paints += event->type() == QEvent::Paint ? 1 : 0;
-        return false;
-    }
-    int paints = 0;
-};
-
-TEST_F(MainFrameTest, TransferShowsItsProgressUntilTheEventLoopRunsAgain) {
-    ASSERT_TRUE(Start());
-    Activate();
-    QLabel* pane = Frame().statusBar()->findChildren<QLabel*>().front();  // the message pane
-    ASSERT_EQ(pane->text(), Ready());
-    PaintCounter counter;
-    pane->installEventFilter(&counter);
-    const int size = 4092 * 200;
-    Document().SetSendPath(WriteFile("send.bin", QByteArray(size, 'z')).toStdString());
-
-    QElapsedTimer transfer;
-    transfer.start();
-    Document().OnTransferNow();
-    const qint64 elapsed = transfer.elapsed();
-
-    // Painted while the transfer ran, without the event loop, and at most every 100 ms.
-    EXPECT_GE(counter.paints, 1);
-    EXPECT_LE(counter.paints, 1 + elapsed / 100);
-    EXPECT_EQ(Frame().MessageText(), QString("Sending send.bin: %1 of %1 bytes").arg(size));
-    EXPECT_TRUE(WaitFor([this] { return Frame().MessageText() == Ready(); }));
 }
 
 // Without a pointer: each toolbar button's command is a menu item too (F10 and the mnemonics

@@ -146,7 +146,8 @@ TEST_F(ProgramTest, HelpAndVersionNeedNoDisplay) {
     }
     const Outcome help = RunToEnd({"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_TRUE(help.out.startsWith("Usage: krdtlusb [--link sim|usb] [FILE]\n"));
+    EXPECT_TRUE(help.out.startsWith(
+        "Usage: krdtlusb [--link sim|usb] [--log FILE [--log-timestamps]] [FILE]\n"));
 
     const Outcome version = RunToEnd({"--version"});
     EXPECT_EQ(version.status, 0);

@@ -125,19 +125,23 @@ TEST(Menu, BarAndItemsReadAsTheUserSeesThem) {
                                      ID_SEPARATOR, ID_APP_EXIT}));
     EXPECT_EQ(
         CommandsOf(MenuTitled("&Transfer")),
-        (std::vector<unsigned>{ID_USB_OPEN, ID_SEPARATOR, ID_FILE_TRANSFER, ID_RECEIVE_FILE}));
+        (std::vector<unsigned>{ID_USB_OPEN, ID_SEPARATOR, ID_FILE_TRANSFER, ID_CANCEL_TRANSFER,
+                               ID_RECEIVE_FILE, ID_SEPARATOR, ID_LOG_TO_FILE}));
 
     const MenuItem& open = MenuTitled("&File").items[1];
     EXPECT_EQ(MenuLabel(open.text), "&Open...");
     EXPECT_EQ(MenuKeyText(open.text), "Alt+O");
-    EXPECT_EQ(MenuTitled("&Transfer").items[3].text, "Receive File...");
+    EXPECT_EQ(MenuTitled("&Transfer").items[3].text, "Cancel Transfer");
+    EXPECT_EQ(MenuTitled("&Transfer").items[4].text, "Receive File...");
+    EXPECT_EQ(MenuTitled("&Transfer").items[6].text, "Log to File...");
 }
 
-TEST(Menu, OnlyTheEmptyRecentFileItemIsGrayed) {
+TEST(Menu, OnlyTheEmptyRecentFileItemAndCancelTransferAreGrayed) {
     for (const PopupMenu& menu : kMainMenu) {
         for (const MenuItem& item : menu.items) {
             const bool isRecentFile = item.command == ID_FILE_MRU_FILE1;
-            EXPECT_EQ(item.grayed, isRecentFile) << item.text;
+            const bool isCancel = item.command == ID_CANCEL_TRANSFER;
+            EXPECT_EQ(item.grayed, isRecentFile || isCancel) << item.text;
             if (isRecentFile) {
                 EXPECT_EQ(item.text, "Recent File");
             }
@@ -157,6 +161,9 @@ TEST(Strings, PromptAndToolTipOfCommands) {
         {ID_VIEW_STATUS_BAR, "Show or hide the status bar", "Toggle StatusBar"},
         {ID_FILE_TRANSFER, "Transfer file", "Transfer"},
         {ID_RECEIVE_FILE, "Choose the file that receives data from the device", "Receive File"},
+        {ID_CANCEL_TRANSFER, "Stop the file being sent and drop the files waiting",
+         "Cancel Transfer"},
+        {ID_LOG_TO_FILE, "Write the whole session to a file, or stop writing it", "Log to File"},
         {ID_PREV_PANE, "Switch back to the previous window pane", "Previous Pane"},
         {ID_FILE_MRU_FILE1, "Open this document", ""},  // a prompt without a tool tip
         {ID_FILE_MRU_LAST, "Open this document", ""},

@@ -8,6 +8,7 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 namespace link_double {
 namespace {
@@ -33,6 +34,8 @@ struct State {
     std::array<std::optional<int>, kFunctionCount> defaults;
     std::deque<RcvItem> rcvQueue;
     std::vector<Call> log;
+    std::vector<std::thread::id> sendThreads;
+    std::function<void()> sendHook;
     std::array<std::size_t, kFunctionCount> counts{};
     std::size_t rcvCallOfLastScripted = 0;  // which cxRcv delivered the last scripted item
 
@@ -43,6 +46,8 @@ struct State {
         defaults = {1, 0, std::nullopt, 0, 0};
         rcvQueue.clear();
         log.clear();
+        sendThreads.clear();
+        sendHook = {};
         counts.fill(0);
         rcvCallOfLastScripted = 0;
     }
@@ -104,6 +109,20 @@ int Receive(int device, int capacity, void* buffer) {
     return item.result;
 }
 
+// Notes the sending thread, then runs the hook outside the lock.
+void AfterSend() {
+    State& state = TheState();
+    std::function<void()> hook;
+    {
+        std::lock_guard lock(state.mutex);
+        state.sendThreads.push_back(std::this_thread::get_id());
+        hook = state.sendHook;
+    }
+    if (hook) {
+        hook();
+    }
+}
+
 template <typename Done>
 bool WaitUntil(std::chrono::milliseconds timeout, Done done) {
     State& state = TheState();
@@ -112,6 +131,18 @@ bool WaitUntil(std::chrono::milliseconds timeout, Done done) {
 }
 
 }  // namespace
+
+void SetSendHook(std::function<void()> hook) {
+    State& state = TheState();
+    std::lock_guard lock(state.mutex);
+    state.sendHook = std::move(hook);
+}
+
+std::vector<std::thread::id> SendThreads() {
+    State& state = TheState();
+    std::lock_guard lock(state.mutex);
+    return state.sendThreads;
+}
 
 void Reset() {
     State& state = TheState();
@@ -217,8 +248,10 @@ int cxOpen(int device) {
 int cxSend(int device, int length, const void* frame) {
     const auto* bytes = static_cast<const std::uint8_t*>(frame);
     const int copied = bytes == nullptr ? 0 : std::clamp(length, 0, CX_MAX_FRAME);
-    return link_double::Handle(
+    const int result = link_double::Handle(
         Call{Fn::Send, device, length, link_double::Bytes(bytes, bytes + copied)}, length);
+    link_double::AfterSend();
+    return result;
 }
 
 int cxRcv(int device, int capacity, void* buffer) {

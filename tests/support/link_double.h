@@ -16,7 +16,9 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CorvexUsb.h"
@@ -64,6 +66,13 @@ std::vector<Call> Log();
 // The frames handed to cxSend so far, in order.
 std::vector<Bytes> SentFrames();
 std::size_t CallCount(Fn fn);
+// The thread of each cxSend so far, in order.
+std::vector<std::thread::id> SendThreads();
+
+// Runs `hook` in every cxSend after the call is logged and before it returns, on the sending
+// thread and outside the double's lock, so that a test can act or wait in the middle of a
+// transfer. Reset removes it.
+void SetSendHook(std::function<void()> hook);
 
 // Waits until `fn` has been called at least `count` times in all. Returns false on timeout.
 bool WaitForCalls(Fn fn, std::size_t count, std::chrono::milliseconds timeout = kWaitTimeout);

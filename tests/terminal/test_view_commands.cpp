@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "link/frames.h"
 #include "terminal/view_test_support.h"
 
 namespace {
@@ -22,6 +23,7 @@ TEST_F(ViewTest, FileTransferEchoesThePathThenSendsTheFile) {
     host.dialogs.filesToSend.push_back(path);
 
     view.OnFileTransfer();
+    ASSERT_TRUE(SenderDone());
 
     EXPECT_EQ(Text(), "> " + path + "\r\n\r\nUSB Opened\r\n");
     EXPECT_EQ(document.GetSendPath(), path);
@@ -51,7 +53,7 @@ TEST_F(ViewTest, ReceiveFileSetsThePathAndReportsAFailedOpenOnceMore) {
         return count;
     };
     const auto receive = [this] {
-        link_double::QueueFrame(link_double::Bytes{0, 8, 0, 1, 'd', 'a', 't', 'a'});
+        link_double::QueueFrame(test_frames::Frame(test_frames::kFileData, "data"));
         return DrainUntil(
             [] { return link_double::WaitForRcvDrained(std::chrono::milliseconds(0)); });
     };
@@ -72,13 +74,18 @@ TEST_F(ViewTest, DroppedFilesAreEchoedAndSentOneAfterAnotherInTheListsOrder) {
     const std::vector<std::string> paths = {WriteFile("one.txt", "first"),
                                             WriteFile("two.txt", "second"),
                                             WriteFile("three.txt", "third")};
-    // What the terminal showed while each file was being sent.
+    // What the terminal showed while each file's data frame was being sent (the sender waits
+    // for the UI thread to echo a path, so the text is still while it sends).
     std::vector<std::string> shownDuringTransfer;
-    document.SetTransferProgress([&](const std::string&, std::uint64_t, std::uint64_t) {
-        shownDuringTransfer.push_back(Text());
+    link_double::SetSendHook([&] {
+        const link_double::Bytes frame = link_double::SentFrames().back();
+        if (frame[2] == 0 && frame[3] == FRAME_FILE_DATA) {
+            shownDuringTransfer.push_back(Text());
+        }
     });
 
     EXPECT_TRUE(view.OnDrop(DropData{paths}, DROPEFFECT_LINK));
+    ASSERT_TRUE(SenderDone());
 
     EXPECT_EQ(Text(), paths[0] + "\r\n\r\nUSB Opened\r\n" + paths[1] + "\r\n" + paths[2] + "\r\n");
     EXPECT_EQ(SentFrames(), (std::vector<std::string>{kWakeFrame, DataFrame("first"), kEndFrame,
@@ -98,6 +105,7 @@ TEST_F(ViewTest, AFileThatCannotBeSentDoesNotStopTheRestOfTheDrop) {
     const std::string missing = (dir / "missing.txt").string();
     const std::string present = WriteFile("present.txt", "data");
     EXPECT_TRUE(view.OnDrop(DropData{std::vector<std::string>{missing, present}}, DROPEFFECT_COPY));
+    ASSERT_TRUE(SenderDone());
     EXPECT_EQ(Text(), missing + "\r\n\r\nUSB Opened\r\n\r\nUSB File Transfer Failed\r\n" + present +
                           "\r\n");
     EXPECT_EQ(SentFrames(), (std::vector<std::string>{kWakeFrame, DataFrame("data"), kEndFrame}));

@@ -58,6 +58,11 @@ class ViewTest : public ::testing::Test {
         return true;
     }
 
+    // Runs the UI side until the document's sender has sent everything queued.
+    bool SenderDone() {
+        return DrainUntil([this] { return document.IsSenderIdle(); });
+    }
+
     TempFolder scratch;
     const std::filesystem::path& dir = scratch.Path();
     COmbrixtp2View view;
