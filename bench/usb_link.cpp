@@ -118,6 +118,34 @@ void MeasureIdle(int seconds) {
     std::printf("  cxRcv calls        %6.1f per second (one wait each)\n", calls / elapsed);
 }
 
+void CheckWhole(std::size_t received) {
+    if (received != kFileBytes) {
+        std::fprintf(stderr, "received %zu bytes instead of %zu\n", received, kFileBytes);
+        std::exit(1);
+    }
+}
+
+// Takes the frames of the file the device sends, each read into `buffer` by `read`, up to its
+// last frame; a failed read, or a file that did not come whole, ends the run.
+template <typename Read>
+void TakeDeviceFile(Bytes& buffer, Read read) {
+    std::size_t received = 0;
+    for (;;) {
+        const int length = read(buffer);
+        if (length < 0) {
+            std::fprintf(stderr, "receive failed\n");
+            std::exit(1);
+        }
+        if (length >= 4) {
+            received += static_cast<std::size_t>(length) - 4;
+            if (buffer[2] == 0x80) {
+                CheckWhole(received);
+                return;
+            }
+        }
+    }
+}
+
 double BackendSend() {
     const Bytes frame = DataFrame();
     const Bytes end = test_frames::Frame(test_frames::kFileEnd, "");
@@ -141,24 +169,7 @@ double BackendReceive() {
     const auto start = Clock::now();
     cxSend(0, static_cast<int>(line.size()), line.data());
     AwaitText(buffer);  // "sending N bytes"
-    std::size_t received = 0;
-    for (;;) {
-        const int result = cxRcv(0, CX_MAX_FRAME, buffer.data());
-        if (result < 0) {
-            std::fprintf(stderr, "cxRcv failed\n");
-            std::exit(1);
-        }
-        if (result >= 4) {
-            received += static_cast<std::size_t>(result) - 4;
-            if (buffer[2] == 0x80) {
-                break;
-            }
-        }
-    }
-    if (received != kFileBytes) {
-        std::fprintf(stderr, "received %zu bytes instead of %zu\n", received, kFileBytes);
-        std::exit(1);
-    }
+    TakeDeviceFile(buffer, [](Bytes& into) { return cxRcv(0, CX_MAX_FRAME, into.data()); });
     return Seconds(Clock::now() - start);
 }
 
@@ -237,20 +248,7 @@ double BareReceive(BareLibusb& bare) {
     const auto start = Clock::now();
     bare.Out(line);
     bare.In(buffer);
-    std::size_t received = 0;
-    for (;;) {
-        const int length = bare.In(buffer);
-        if (length >= 4) {
-            received += static_cast<std::size_t>(length) - 4;
-            if (buffer[2] == 0x80) {
-                break;
-            }
-        }
-    }
-    if (received != kFileBytes) {
-        std::fprintf(stderr, "received %zu bytes instead of %zu\n", received, kFileBytes);
-        std::exit(1);
-    }
+    TakeDeviceFile(buffer, [&bare](Bytes& into) { return bare.In(into); });
     return Seconds(Clock::now() - start);
 }
 
