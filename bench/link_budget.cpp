@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "CorvexUsb.h"
+#include "bench_files.h"
 #include "link/document.h"
 #include "link/frames.h"
 
@@ -65,23 +66,6 @@ struct Session {
     UiHandoff handoff;
     COmbrixtp2Doc document{handoff};
 };
-
-// A path of this process alone: a receive file that another run holds locked cannot be opened,
-// and its frames would be dropped.
-std::string TempPath(const std::string& name) {
-    const std::string prefix = "krdtl-bench-" + std::to_string(::getpid()) + "-";
-    return (std::filesystem::temp_directory_path() / (prefix + name)).string();
-}
-
-void WriteTestFile(const std::string& path, std::size_t size) {
-    std::vector<char> block(1 << 20);
-    for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>(i * 31 + 7);
-    FILE* file = std::fopen(path.c_str(), "wb");
-    for (std::size_t written = 0; written < size; written += block.size()) {
-        std::fwrite(block.data(), 1, std::min(block.size(), size - written), file);
-    }
-    std::fclose(file);
-}
 
 // The baseline of sending: read straight into a frame buffer, add the header, hand it over.
 double BareSendLoop(const std::string& path) {

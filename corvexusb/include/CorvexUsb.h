@@ -12,6 +12,11 @@
  * Any other name finds no device: cxInit returns 0. A cxInit that chooses another backend than
  * the one before closes the earlier backend's device.
  *
+ * Among several matching devices, KRDTL_DEVICE (read when cxInit runs) names the one to open: its
+ * bus and port path as cxListDevices gives it ("1-1.4"), or its serial number; the simulated
+ * device's id is "sim". Unset or empty: the first matching device. A value that names no attached
+ * device finds none.
+ *
  * Threads: one thread (the "UI thread") calls cxInit, cxOpen, cxSend and cxClose; one other
  * thread (the "receiver") calls cxRcv and cxClose. A cxSend or cxClose may come while the
  * receiver waits inside cxRcv for the same device; the library allows this. The caller holds
@@ -108,6 +113,40 @@ int cxRcv(int device, int capacity, void* buffer);
  * Returns 0; callers do not examine the result.
  */
 int cxClose(int device);
+
+/*
+ * Beside the five link functions, and needed by none of them: the devices that may be opened now.
+ * Another implementation of the five may lack it: a caller that is to run with one refers to it
+ * weakly (#pragma weak cxListDevices) and does without it when its address is null.
+ */
+
+/* One attached device that the backend named by KRDTL_LINK would consider. */
+typedef struct CxDeviceInfo {
+    char id[32];       /* what KRDTL_DEVICE takes: bus and port path ("1-1.4"), or "sim" */
+    char serial[128];  /* the device's serial number; empty when it has none */
+    char product[128]; /* the device's product string; empty when it has none */
+    char node[64];     /* the device node the user must be allowed to open; empty for the sim */
+    unsigned short vendorId;
+    unsigned short productId;
+    int access; /* 0: this user may open it now; else CX_OPEN_ACCESS_DENIED, CX_DEVICE_BUSY
+                   or CX_OPEN_FAILED; 0 without a look when `probe` was 0 */
+    int chosen; /* nonzero: the device cxOpen would open now (KRDTL_DEVICE, else the first) */
+    int open;   /* nonzero: this process has it open through the library now */
+} CxDeviceInfo;
+
+/* A device that another program holds: cxListDevices's access only. */
+#define CX_DEVICE_BUSY 3
+
+/*
+ * Describes the matching devices attached now, in the order the backend named by KRDTL_LINK
+ * (read at this call, like KRDTL_USB_ID and KRDTL_DEVICE) looks through them, in up to `capacity`
+ * entries of `devices`. With `probe` nonzero each device that this process does not hold is
+ * opened and its interface claimed and released, to tell whether the user may open it; with 0
+ * no device is touched. Caller: the UI thread, at any time; it changes no link state.
+ * Returns the number of matching devices (more than `capacity` when they did not all fit), or a
+ * negative value when the backend is unknown or cannot look for devices.
+ */
+int cxListDevices(CxDeviceInfo* devices, int capacity, int probe);
 
 #ifdef __cplusplus
 }

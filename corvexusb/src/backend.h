@@ -9,8 +9,12 @@
 
 #include "CorvexUsb.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 // The longest Receive waits when nothing at all happens, in milliseconds. Its wait ends on
 // events (a frame, a close, a reopen, the loss of the device), so the bound only decides how
@@ -70,7 +74,23 @@ class LinkBackend {
     // value soon. Blocks until those have returned and the transfers it cancelled are back, and
     // while another thread's Close is under way.
     virtual void Close() = 0;
+
+    // Caller: the UI thread, from cxListDevices. Describes the matching devices attached now in
+    // up to `capacity` entries and returns how many there are (see cxListDevices). Reads the
+    // environment itself and changes nothing an Init or Open set up.
+    virtual int List(CxDeviceInfo* devices, int capacity, bool probe) = 0;
 };
+
+// KRDTL_DEVICE: the device to open among several; empty when unset (the first one).
+std::string DeviceChoiceFromEnvironment();
+
+// Copies `text` into a fixed field, cut to fit and always ended by a NUL.
+template <std::size_t N>
+void CopyField(char (&field)[N], std::string_view text) {
+    const std::size_t count = std::min(text.size(), N - 1);
+    text.copy(field, count);
+    field[count] = '\0';
+}
 
 // The backends, one instance each for the life of the process (never destroyed, so that a
 // receiver still inside Receive at exit finds its backend intact).

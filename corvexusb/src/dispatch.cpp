@@ -4,6 +4,7 @@
 
 #include "backend.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -40,6 +41,12 @@ LinkBackend* BackendFor(int device) {
 }
 
 }  // namespace
+
+std::string DeviceChoiceFromEnvironment() {
+    const char* choice = std::getenv("KRDTL_DEVICE");
+    return choice != nullptr ? choice : "";
+}
+
 }  // namespace corvexusb
 
 using corvexusb::BackendFor;
@@ -84,4 +91,12 @@ int cxClose(int device) {
         backend->Close();
     }
     return 0;
+}
+
+int cxListDevices(CxDeviceInfo* devices, int capacity, int probe) {
+    LinkBackend* backend = corvexusb::BackendNamedByEnvironment();
+    if (backend == nullptr) {
+        return -1;
+    }
+    return backend->List(devices, devices != nullptr ? std::max(capacity, 0) : 0, probe != 0);
 }

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <string>
 #include <utility>
 
 namespace corvexusb {
@@ -42,6 +43,7 @@ class SimBackend final : public LinkBackend {
     int Send(const std::uint8_t* frame, int length) override;
     int Receive(std::uint8_t* buffer, int capacity) override;
     void Close() override;
+    int List(CxDeviceInfo* devices, int capacity, bool probe) override;
 
     void Reset();
     void FailNextSends(int count, int result);
@@ -76,19 +78,31 @@ class SimBackend final : public LinkBackend {
     sim::BulkPacer receivePacer_;
 };
 
+// The one simulated device, as cxListDevices shows it: the ids KRD-TL devices carry by default.
+constexpr const char* kSimId = "sim";
+constexpr const char* kSimProduct = "KRD-TL simulated device";
+constexpr unsigned short kSimVendorId = 0x1209;
+constexpr unsigned short kSimProductId = 0x000D;
+
+// KRDTL_DEVICE names the simulated device when it is unset, empty or "sim".
+bool SimIsChosen() {
+    const std::string choice = DeviceChoiceFromEnvironment();
+    return choice.empty() || choice == kSimId;
+}
+
 bool SimBackend::Init() {
     const std::uint64_t rate = sim::RateFromEnvironment();
     sendPacer_.SetRate(rate);
     receivePacer_.SetRate(rate);
     std::lock_guard lock(mutex_);
-    return PresentLocked();
+    return PresentLocked() && SimIsChosen();
 }
 
 // The simulated device never refuses the user: it is present or it is not.
 int SimBackend::Open() {
     std::lock_guard lock(mutex_);
     EndSessionLocked();
-    if (!PresentLocked()) {
+    if (!PresentLocked() || !SimIsChosen()) {
         return CX_OPEN_FAILED;
     }
     // A fresh session: whatever the device queued for an earlier one is gone.
@@ -159,6 +173,23 @@ int SimBackend::Receive(std::uint8_t* buffer, int capacity) {
 void SimBackend::Close() {
     std::lock_guard lock(mutex_);
     EndSessionLocked();
+}
+
+int SimBackend::List(CxDeviceInfo* devices, int capacity, bool) {
+    std::lock_guard lock(mutex_);
+    if (!PresentLocked()) {
+        return 0;
+    }
+    if (capacity > 0) {
+        devices[0] = CxDeviceInfo{};
+        CopyField(devices[0].id, kSimId);
+        CopyField(devices[0].product, kSimProduct);
+        devices[0].vendorId = kSimVendorId;
+        devices[0].productId = kSimProductId;
+        devices[0].chosen = SimIsChosen() ? 1 : 0;
+        devices[0].open = linkOpen_ ? 1 : 0;
+    }
+    return 1;
 }
 
 void SimBackend::Reset() {

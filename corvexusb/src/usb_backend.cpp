@@ -2,11 +2,12 @@
 //
 // The device is the first one whose vendor and product id are those of usb_device_id.h and whose
 // active configuration has a vendor-specific interface (class 0xFF) with a bulk IN and a bulk OUT
-// endpoint. One frame is one bulk transfer each way; a transfer whose size is a multiple of the
-// endpoint's packet size is ended by a zero-length packet, so that the other side sees its end
-// (libusb's LIBUSB_TRANSFER_ADD_ZERO_PACKET, which usbfs has carried out since Linux 2.6.31).
-// An IN transfer of 4096 bytes plus one packet is kept outstanding while the link is open, so
-// that a transfer longer than a frame shows as one, and Receive waits for it.
+// endpoint; with KRDTL_DEVICE, the first such one whose bus and port path or serial number it is.
+// One frame is one bulk transfer each way; a transfer whose size is a multiple of the endpoint's
+// packet size is ended by a zero-length packet, so that the other side sees its end (libusb's
+// LIBUSB_TRANSFER_ADD_ZERO_PACKET, which usbfs has carried out since Linux 2.6.31). An IN transfer
+// of 4096 bytes plus one packet is kept outstanding while the link is open, so that a transfer
+// longer than a frame shows as one, and Receive waits for it.
 //
 // Threads. All state is guarded by mutex_. A thread that waits for a transfer (Send, Receive)
 // handles libusb's events without the mutex and counts meanwhile as a user of the handle. Close
@@ -24,11 +25,14 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -200,6 +204,63 @@ std::optional<VendorInterface> FindVendorInterface(libusb_device* device) {
     return found;
 }
 
+// The device's place on the bus as the kernel names it in sysfs: the bus number, a dash, and the
+// port numbers from the root hub down, joined by dots ("1-1.4"). It stays the same while the
+// device stays plugged into the same port.
+std::string BusPortPath(libusb_device* device) {
+    std::uint8_t ports[8];
+    const int depth = libusb_get_port_numbers(device, ports, sizeof ports);
+    std::string path = std::to_string(libusb_get_bus_number(device));
+    for (int i = 0; i < depth; ++i) {
+        path += (i == 0 ? '-' : '.');
+        path += std::to_string(ports[i]);
+    }
+    return path;
+}
+
+// A string the kernel read from the device when it arrived ("serial", "product"), as sysfs keeps
+// it for every user; empty when the device has none.
+std::string SysfsString(const std::string& busPortPath, const char* attribute) {
+    std::ifstream file("/sys/bus/usb/devices/" + busPortPath + "/" + attribute);
+    std::string value;
+    std::getline(file, value);
+    return value;
+}
+
+// KRDTL_DEVICE's choice: empty takes any device, otherwise its path or its serial number.
+bool IsChosen(libusb_device* device, const std::string& choice) {
+    if (choice.empty()) {
+        return true;
+    }
+    const std::string path = BusPortPath(device);
+    return choice == path || choice == SysfsString(path, "serial");
+}
+
+std::string NodePath(libusb_device* device) {
+    char node[32];
+    std::snprintf(node, sizeof node, "/dev/bus/usb/%03u/%03u", libusb_get_bus_number(device),
+                  libusb_get_device_address(device));
+    return node;
+}
+
+// Whether this user may open the device and claim `interface` now: 0, CX_OPEN_ACCESS_DENIED,
+// CX_DEVICE_BUSY or CX_OPEN_FAILED. What it claims it releases at once.
+int ProbeAccess(libusb_device* device, int interface) {
+    libusb_device_handle* handle = nullptr;
+    if (const int opened = libusb_open(device, &handle); opened != 0) {
+        return opened == LIBUSB_ERROR_ACCESS ? CX_OPEN_ACCESS_DENIED : CX_OPEN_FAILED;
+    }
+    const int claimed = libusb_claim_interface(handle, interface);
+    if (claimed == 0) {
+        libusb_release_interface(handle, interface);
+    }
+    libusb_close(handle);
+    if (claimed == LIBUSB_ERROR_BUSY) {
+        return CX_DEVICE_BUSY;
+    }
+    return claimed == 0 ? 0 : CX_OPEN_FAILED;
+}
+
 // When each device with the wanted ids was first seen, by bus and address, for as long as it
 // stays in the device list: a device that left and came back is new again.
 class Arrivals {
@@ -244,6 +305,7 @@ class UsbBackend final : public LinkBackend {
     int Send(const std::uint8_t* frame, int length) override;
     int Receive(std::uint8_t* buffer, int capacity) override;
     void Close() override;
+    int List(CxDeviceInfo* devices, int capacity, bool probe) override;
 
   private:
     // A device with the wanted ids and its vendor interface.
@@ -286,6 +348,7 @@ class UsbBackend final : public LinkBackend {
     std::condition_variable stateChanged_;  // users_ or closing_ changed
     libusb_context* context_ = nullptr;     // made by the first Init, kept for the process
     std::optional<UsbDeviceId> wanted_;     // as the latest Init read it
+    std::string choice_;                    // KRDTL_DEVICE as the latest Init read it
     Arrivals arrivals_;
 
     // The open link; handle_ is null while closed.
@@ -306,6 +369,7 @@ class UsbBackend final : public LinkBackend {
 bool UsbBackend::Init() {
     std::lock_guard lock(mutex_);
     wanted_ = UsbDeviceIdFromEnvironment();
+    choice_ = DeviceChoiceFromEnvironment();
     if (context_ == nullptr && libusb_init(&context_) != 0) {
         context_ = nullptr;
         return false;
@@ -344,7 +408,7 @@ int UsbBackend::Open() {
 
 std::optional<UsbBackend::Candidate> UsbBackend::FindDeviceLocked(const DeviceList& devices) const {
     for (libusb_device* device : devices.All()) {
-        if (!HasIds(device, *wanted_)) {
+        if (!HasIds(device, *wanted_) || !IsChosen(device, choice_)) {
             continue;
         }
         if (const auto interface = FindVendorInterface(device)) {
@@ -544,6 +608,45 @@ void UsbBackend::LoseLocked() {
 void UsbBackend::Close() {
     std::unique_lock lock(mutex_);
     CloseLocked(lock);
+}
+
+int UsbBackend::List(CxDeviceInfo* devices, int capacity, bool probe) {
+    std::lock_guard lock(mutex_);
+    const auto wanted = UsbDeviceIdFromEnvironment();
+    if (context_ == nullptr && libusb_init(&context_) != 0) {
+        context_ = nullptr;
+        return -1;
+    }
+    if (!wanted) {
+        return 0;
+    }
+    const std::string choice = DeviceChoiceFromEnvironment();
+    const DeviceList list(context_);
+    int count = 0;
+    bool chosenFound = false;
+    for (libusb_device* device : list.All()) {
+        const auto interface = HasIds(device, *wanted) ? FindVendorInterface(device) : std::nullopt;
+        if (!interface) {
+            continue;
+        }
+        if (count < capacity) {
+            CxDeviceInfo& info = devices[count];
+            info = CxDeviceInfo{};
+            const std::string path = BusPortPath(device);
+            CopyField(info.id, path);
+            CopyField(info.serial, SysfsString(path, "serial"));
+            CopyField(info.product, SysfsString(path, "product"));
+            CopyField(info.node, NodePath(device));
+            info.vendorId = wanted->vendor;
+            info.productId = wanted->product;
+            info.open = handle_ != nullptr && device == device_ ? 1 : 0;
+            info.chosen = !chosenFound && IsChosen(device, choice) ? 1 : 0;
+            info.access = probe && !info.open ? ProbeAccess(device, interface->number) : 0;
+            chosenFound = chosenFound || info.chosen != 0;
+        }
+        ++count;
+    }
+    return count;
 }
 
 void UsbBackend::CloseLocked(std::unique_lock<std::mutex>& lock) {

@@ -31,6 +31,14 @@ void COmbrixtp2Doc::AppendOutput(std::string text) {
     // UI thread has performed it. A closed hand-off (shut-down) drops it.
     m_handoff.RunOnUiThread([this, &text] {
         if (m_view != nullptr) {
+            m_view->AppendLinkMessage(std::move(text));
+        }
+    });
+}
+
+void COmbrixtp2Doc::AppendDeviceText(std::string text) {
+    m_handoff.RunOnUiThread([this, &text] {
+        if (m_view != nullptr) {
             m_view->AppendOutput(std::move(text));
         }
     });

@@ -198,6 +198,12 @@ class COmbrixtp2Doc : public LineSender {
     void SetSendPath(std::string path) { m_szSendPath = std::move(path); }
     const std::string& GetSendPath() const { return m_szSendPath; }
 
+    // Called on the receiver thread after each file from the device has ended (its last frame
+    // handled, the receive file closed). Set it before the link is first opened.
+    void SetReceivedFileEnded(std::function<void()> ended) {
+        m_receivedFileEnded = std::move(ended);
+    }
+
   protected:
     // What the destructor does, callable earlier: a derived document calls it from its own
     // destructor, so that the receiver (which calls the virtual Pause) has ended before the
@@ -214,7 +220,8 @@ class COmbrixtp2Doc : public LineSender {
     virtual void Pause(std::chrono::milliseconds duration);
 
   private:
-    void AppendOutput(std::string text);
+    void AppendOutput(std::string text);  // a link message
+    void AppendDeviceText(std::string text);
     void ReportOpenFailure(int result);
     bool StartReceiver();
     bool ReceiverCanStart();
@@ -285,4 +292,5 @@ class COmbrixtp2Doc : public LineSender {
     QueuedLineSender m_queuedLines{*this};
     // Last, so that it is made after everything its jobs use; the destructor stops it first.
     SendQueue m_sender;
+    std::function<void()> m_receivedFileEnded;
 };

@@ -71,7 +71,7 @@ void COmbrixtp2Doc::HandleTextFrame(int received) {
     const std::size_t available = static_cast<std::size_t>(received - FRAME_HEADER_BYTES);
     const void* nul = std::memchr(text, '\0', available);
     const std::size_t length = nul != nullptr ? static_cast<const char*>(nul) - text : available;
-    AppendOutput(std::string(text, length));
+    AppendDeviceText(std::string(text, length));
 }
 
 void COmbrixtp2Doc::HandleDataFrame(int received) {
@@ -88,5 +88,8 @@ void COmbrixtp2Doc::HandleDataFrame(int received) {
     // the device's next file replaces it instead of being appended to it.
     if (IsLastFileFrame(FrameType(g_rxFrame))) {
         CloseReceivedFile();
+        if (m_receivedFileEnded) {
+            m_receivedFileEnded();
+        }
     }
 }

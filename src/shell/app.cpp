@@ -4,6 +4,7 @@
 
 #include "link/document.h"
 #include "link/link_environment.h"
+#include "link/open_device.h"
 #include "platform/qt/qt_ui_handoff_driver.h"
 #include "resources/images.h"
 #include "resources/resource_ids.h"
@@ -151,7 +152,7 @@ void COmbrixtp2App::CreateDocumentAndFrame() {
     const std::string awaitedUsbDevice = ReadLinkEnvironment().usbDeviceId;
     m_pMainWnd->SetLinkState([this, awaitedUsbDevice] {
         return LinkPaneState{m_document->IsLinkOpen(), m_document->IsAccessDenied(),
-                             awaitedUsbDevice};
+                             awaitedUsbDevice, OpenDeviceName()};
     });
     m_pMainWnd->SetCloseQuery([this] { return m_docShell->SaveModified(); });
     m_keyFilter = std::make_unique<FrameKeyFilter>(
@@ -160,6 +161,17 @@ void COmbrixtp2App::CreateDocumentAndFrame() {
                                  [this] { m_pMainWnd->OpenMenuBar(); },
                                  [this] { m_pMainWnd->UpdateLockPanes(); }});
     qApp->installEventFilter(m_keyFilter.get());
+}
+
+std::string COmbrixtp2App::OpenDeviceName() {
+    if (!m_document->IsLinkOpen()) {
+        m_openDeviceName.reset();
+        return {};
+    }
+    if (!m_openDeviceName) {
+        m_openDeviceName = OpenDeviceId();
+    }
+    return *m_openDeviceName;
 }
 
 bool COmbrixtp2App::ProcessShellCommand(const ProgramOptions& options) {

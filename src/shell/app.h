@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 #include "platform/command_routing.h"
 #include "platform/ui_handoff.h"
@@ -82,6 +83,7 @@ class COmbrixtp2App {
     void BuildDocumentMap();
     void BuildApplicationMap();
     std::vector<std::string> RecentFileMenuTexts() const;
+    std::string OpenDeviceName();
 
     ShellDialogs& m_dialogs;
     AppSettings m_settings;
@@ -101,4 +103,6 @@ class COmbrixtp2App {
     std::unique_ptr<DocumentShell> m_docShell;
     std::unique_ptr<FrameKeyFilter> m_keyFilter;
     std::unique_ptr<TransferPane> m_transferPane;
+    // The open device's id, asked of the link library once per opening; none while closed.
+    std::optional<std::string> m_openDeviceName;
 };

@@ -80,6 +80,12 @@ ProgramOptions ParseCommandLine(const std::vector<std::string>& args) {
             }
         } else if (!optionsEnded && arg == "--log-timestamps") {
             options.logTimestamps = true;
+        } else if (!optionsEnded && IsValueOption(arg, "--device")) {
+            const std::optional<std::string> device = OptionValue(args, i);
+            if (!device || device->empty()) {
+                return Failure("--device needs a value: a device id from krdtl list");
+            }
+            options.device = *device;
         } else if (!optionsEnded && arg.size() > 1 && arg.front() == '-') {
             return Failure("unknown option '" + arg + "'");
         } else if (options.file) {
@@ -94,7 +100,8 @@ ProgramOptions ParseCommandLine(const std::vector<std::string>& args) {
 
 std::string UsageText() {
     return std::string(
-               "Usage: krdtlusb [--link sim|usb] [--log FILE [--log-timestamps]] [FILE]\n"
+               "Usage: krdtlusb [--link sim|usb] [--device ID] [--log FILE [--log-timestamps]]\n"
+               "                [FILE]\n"
                "       krdtlusb --help | --version\n"
                "\n"
                "A line terminal for KRD-TL series USB devices. Without FILE the terminal\n"
@@ -105,6 +112,9 @@ std::string UsageText() {
                "                  one over USB (the default); sets ") +
            kLinkEnvironment +
            "\n"
+           "  --device ID     which of several devices to open: its id or serial number\n"
+           "                  as krdtl list shows them (default: the first); sets\n"
+           "                  KRDTL_DEVICE\n"
            "  --log LOG       append the whole session to the file LOG, as Transfer >\n"
            "                  Log to File... does\n"
            "  --log-timestamps  start each line of the log with its local time\n"
@@ -114,7 +124,8 @@ std::string UsageText() {
            "No device at hand? Try --link sim: a simulated device that answers help.\n"
            "\n"
            "Environment: KRDTL_LINK (sim or usb) as --link; KRDTL_USB_ID=vvvv:pppp picks\n"
-           "the USB device (default 1209:000d). See man krdtlusb.\n";
+           "the USB device (default 1209:000d); KRDTL_DEVICE as --device. See man\n"
+           "krdtlusb.\n";
 }
 
 std::string VersionText() {

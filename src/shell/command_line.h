@@ -1,7 +1,7 @@
 #pragma once
 // The program's command line: options first, then at most one file name.
 //
-//   krdtlusb [--link sim|usb] [--log FILE [--log-timestamps]] [FILE]
+//   krdtlusb [--link sim|usb] [--device ID] [--log FILE [--log-timestamps]] [FILE]
 //   krdtlusb --help | --version
 //
 // --help and --version are answered before the window system is touched, so they work
@@ -16,11 +16,12 @@ struct ProgramOptions {
     enum class Action { Run, Help, Version, Error };
 
     Action action = Action::Run;
-    std::optional<std::string> link;  // the backend for KRDTL_LINK: "sim" or "usb"
-    std::optional<std::string> file;  // the file to load instead of starting a new document
-    std::optional<std::string> log;   // the session log to append to from the start
-    bool logTimestamps = false;       // each line of the log starts with its local time
-    std::string error;                // what is wrong with the command line, for Action::Error
+    std::optional<std::string> link;    // the backend for KRDTL_LINK: "sim" or "usb"
+    std::optional<std::string> device;  // for KRDTL_DEVICE: which of several devices to open
+    std::optional<std::string> file;    // the file to load instead of starting a new document
+    std::optional<std::string> log;     // the session log to append to from the start
+    bool logTimestamps = false;         // each line of the log starts with its local time
+    std::string error;                  // what is wrong with the command line, for Action::Error
 };
 
 // Parses `args`, the arguments after the program's name. The first of --help and --version

@@ -2,7 +2,7 @@
 
 std::string LinkPaneText(const LinkPaneState& state) {
     if (state.open) {
-        return "USB Open";
+        return state.openDevice.empty() ? "USB Open" : "USB Open: " + state.openDevice;
     }
     if (state.accessDenied) {
         return "USB Access Denied";

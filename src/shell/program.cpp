@@ -89,6 +89,9 @@ int RunProgram(int argc, char** argv) {
     if (const LinkEnvironment link = ReadLinkEnvironment(); !link.error.empty()) {
         return Refuse(link.error);
     }
+    if (options.device) {
+        setenv("KRDTL_DEVICE", options.device->c_str(), 1);
+    }
 
     QtShellDialogs dialogs;
     COmbrixtp2App app(dialogs);

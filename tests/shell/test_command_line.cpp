@@ -79,6 +79,27 @@ TEST(CommandLineTest, TheSessionLogAndItsTimeStamps) {
     EXPECT_NE(UsageText().find("--log-timestamps"), std::string::npos);
 }
 
+TEST(CommandLineTest, DeviceNamesOneOfSeveral) {
+    const struct {
+        Args args;
+        std::optional<std::string> device;  // none: the command line is refused
+        std::optional<std::string> file;
+    } cases[] = {
+        {{"--device", "1-1.4"}, "1-1.4", {}},
+        {{"--device=KRD0002", "a.txt"}, "KRD0002", "a.txt"},
+        {{"--link", "sim", "--device", "sim"}, "sim", {}},
+        {{"--device"}, {}, {}},
+        {{"--device="}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        const ProgramOptions options = ParseCommandLine(c.args);
+        EXPECT_EQ(options.action, c.device ? Action::Run : Action::Error) << c.args[0];
+        EXPECT_EQ(options.device, c.device);
+        EXPECT_EQ(options.file, c.file);
+    }
+    EXPECT_NE(UsageText().find("--device ID"), std::string::npos);
+}
+
 TEST(CommandLineTest, HelpAndVersionAreFoundBeforeAnythingElseIsParsed) {
     // Qt's own options are still on the command line at that point.
     EXPECT_EQ(EarlyAction({"-platform", "offscreen", "--help"}), Action::Help);

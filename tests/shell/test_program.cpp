@@ -146,8 +146,10 @@ TEST_F(ProgramTest, HelpAndVersionNeedNoDisplay) {
     }
     const Outcome help = RunToEnd({"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_TRUE(help.out.startsWith(
-        "Usage: krdtlusb [--link sim|usb] [--log FILE [--log-timestamps]] [FILE]\n"));
+    EXPECT_TRUE(
+        help.out.startsWith("Usage: krdtlusb [--link sim|usb] [--device ID] "
+                            "[--log FILE [--log-timestamps]]\n"
+                            "                [FILE]\n"));
 
     const Outcome version = RunToEnd({"--version"});
     EXPECT_EQ(version.status, 0);

@@ -262,4 +262,9 @@ int cxClose(int device) {
     return link_double::Handle(Call{Fn::Close, device, 0, {}});
 }
 
+// The double has no devices to list; the calls are not logged.
+int cxListDevices(CxDeviceInfo*, int, int) {
+    return 0;
+}
+
 }  // extern "C"

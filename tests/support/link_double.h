@@ -1,7 +1,7 @@
 #pragma once
 // The link-library double: the five cx functions of CorvexUsb.h, defined here with scripted
 // results and a log of every call, in place of libCorvexUsb.so for tests of the program's own
-// link code.
+// link code. cxListDevices, beside them, lists no device.
 //
 // Each function takes its result from its own queue of scripted results, in order, and from its
 // default once the queue is empty. Defaults after Reset: cxInit 1, cxOpen 0, cxSend the length

@@ -19,13 +19,36 @@
 #include <list>
 #include <mutex>
 #include <span>
+#include <string>
 #include <utility>
 
 namespace usbtest {
 namespace {
 
-constexpr const char* kSysPath = "/sys/devices/usb1/1-1";
-constexpr const char* kNodePath = "/dev/bus/usb/001/005";
+// Where a device on port `port` of bus 1 appears: the first at address 5, the next at 6.
+struct Place {
+    explicit Place(int port)
+        : name("1-" + std::to_string(port)),
+          sysPath("/sys/devices/usb1/" + name),
+          address(4 + port),
+          nodePath("/dev/bus/usb/001/00" + std::to_string(address)),
+          serial("KRD000" + std::to_string(port)) {}
+
+    std::string name;
+    std::string sysPath;
+    int address;
+    std::string nodePath;
+    std::string serial;
+};
+
+// One testbed for every device of the process: a second one would hide the first.
+UMockdevTestbed* Testbed() {
+    static struct Owner {
+        UMockdevTestbed* testbed = umockdev_testbed_new();
+        ~Owner() { g_object_unref(testbed); }
+    } owner;
+    return owner.testbed;
+}
 
 // Larger than any transfer a test injects.
 constexpr std::size_t kLargestDeviceTransfer = 1 << 16;
@@ -81,26 +104,39 @@ std::string Hex(const Bytes& bytes) {
 
 // The device's sysfs and udev record in umockdev's format; attribute values end in a newline,
 // written "\n" inside the record.
-std::string SysfsRecord(const DeviceLayout& layout) {
+std::string SysfsRecord(const DeviceLayout& layout, const Place& place) {
     char ids[64];
     std::snprintf(ids, sizeof ids, "A: idVendor=%04x\\n\nA: idProduct=%04x\\n\n", layout.vendor,
                   layout.product);
-    return std::string(
-               "P: /devices/usb1/1-1\n"
-               "N: bus/usb/001/005\n"
-               "E: SUBSYSTEM=usb\n"
-               "E: DEVTYPE=usb_device\n"
-               "E: DEVNAME=/dev/bus/usb/001/005\n"
-               "E: BUSNUM=001\n"
-               "E: DEVNUM=005\n"
-               "A: busnum=1\\n\n"
-               "A: devnum=5\\n\n"
-               "A: speed=") +
+    const std::string address = std::to_string(place.address);
+    return "P: /devices/usb1/" + place.name +
+           "\n"
+           "N: " +
+           place.nodePath.substr(5) +
+           "\n"
+           "E: SUBSYSTEM=usb\n"
+           "E: DEVTYPE=usb_device\n"
+           "E: DEVNAME=" +
+           place.nodePath +
+           "\n"
+           "E: BUSNUM=001\n"
+           "E: DEVNUM=00" +
+           address +
+           "\n"
+           "A: busnum=1\\n\n"
+           "A: devnum=" +
+           address +
+           "\\n\n"
+           "A: speed=" +
            std::to_string(layout.speed) +
            "\\n\n"
            "A: bConfigurationValue=1\\n\n"
-           "A: dev=189:4\\n\n" +
-           ids + "H: descriptors=" + Hex(Descriptors(layout)) + "\n";
+           "A: dev=189:" +
+           std::to_string(place.address - 1) +
+           "\\n\n"
+           "A: product=KRD-TL Series Terminal\\n\n"
+           "A: serial=" +
+           place.serial + "\\n\n" + ids + "H: descriptors=" + Hex(Descriptors(layout)) + "\n";
 }
 
 void Fail(const char* what, GError* error) {
@@ -114,13 +150,15 @@ void Fail(const char* what, GError* error) {
 // The testbed and the usbfs side of the device node. Everything below the mutex is guarded by it.
 class EmulatedUsbDevice::Handler {
   public:
-    Handler() : testbed_(umockdev_testbed_new()), ioctl_(umockdev_ioctl_base_new()) {
+    explicit Handler(int port)
+        : place_(port), testbed_(Testbed()), ioctl_(umockdev_ioctl_base_new()) {
         g_signal_connect(ioctl_, "handle-ioctl", G_CALLBACK(&Handler::OnIoctl), this);
         g_signal_connect(ioctl_, "client-vanished", G_CALLBACK(&Handler::OnClientVanished), this);
     }
-    // The testbed goes first: it detaches the handler from the node on umockdev's thread.
+    // The testbed outlives every handler and detaches the ioctl object from the node when it goes;
+    // until then nothing calls into this handler any more.
     ~Handler() {
-        g_object_unref(testbed_);
+        g_signal_handlers_disconnect_by_data(ioctl_, this);
         g_object_unref(ioctl_);
     }
     Handler(const Handler&) = delete;
@@ -162,6 +200,7 @@ class EmulatedUsbDevice::Handler {
     bool DeviceHasInDataLocked() const;
     void FillInUrbLocked(usbdevfs_urb& urb);
 
+    const Place place_;
     UMockdevTestbed* testbed_;
     UMockdevIoctlBase* ioctl_;
 
@@ -197,12 +236,12 @@ void EmulatedUsbDevice::Handler::Plug(const DeviceLayout& layout) {
     GError* error = nullptr;
     if (!attached_) {
         // Before the device appears, so that an open right after its "add" uevent works.
-        if (!umockdev_testbed_attach_ioctl(testbed_, kNodePath, ioctl_, &error)) {
+        if (!umockdev_testbed_attach_ioctl(testbed_, place_.nodePath.c_str(), ioctl_, &error)) {
             Fail("attach the ioctl handler", error);
         }
         attached_ = true;
     }
-    if (!umockdev_testbed_add_from_string(testbed_, SysfsRecord(layout).c_str(), &error)) {
+    if (!umockdev_testbed_add_from_string(testbed_, SysfsRecord(layout, place_).c_str(), &error)) {
         Fail("add the device", error);
     }
 }
@@ -221,13 +260,13 @@ void EmulatedUsbDevice::Handler::Unplug(int pendingUrbStatus) {
         }
     }
     // Without the uevent, libusb's hotplug monitor never hears that the device left.
-    umockdev_testbed_uevent(testbed_, kSysPath, "remove");
-    umockdev_testbed_remove_device(testbed_, kSysPath);
+    umockdev_testbed_uevent(testbed_, place_.sysPath.c_str(), "remove");
+    umockdev_testbed_remove_device(testbed_, place_.sysPath.c_str());
 }
 
 void EmulatedUsbDevice::Handler::SetNodeReadable(bool readable) {
     gchar* root = umockdev_testbed_get_root_dir(testbed_);
-    const std::string node = std::string(root) + kNodePath;
+    const std::string node = std::string(root) + place_.nodePath;
     g_free(root);
     if (chmod(node.c_str(), readable ? 0644 : 0) != 0) {
         Fail("change the device node's mode", nullptr);
@@ -448,10 +487,15 @@ void EmulatedUsbDevice::Handler::FillInUrbLocked(usbdevfs_urb& urb) {
     }
 }
 
-EmulatedUsbDevice::EmulatedUsbDevice() : handler_(std::make_unique<Handler>()) {}
+EmulatedUsbDevice::EmulatedUsbDevice(int port) : handler_(std::make_unique<Handler>(port)) {}
 
 EmulatedUsbDevice& EmulatedUsbDevice::Instance() {
-    static EmulatedUsbDevice device;
+    static EmulatedUsbDevice device(1);
+    return device;
+}
+
+EmulatedUsbDevice& EmulatedUsbDevice::Second() {
+    static EmulatedUsbDevice device(2);
     return device;
 }
 

@@ -60,13 +60,18 @@ struct Counters {
 
 class EmulatedUsbDevice {
   public:
-    // The device of this process; the first call makes the testbed.
+    // The device of this process, on port 1 of bus 1 ("1-1", serial number "KRD0001"); the first
+    // call of either makes the testbed.
     static EmulatedUsbDevice& Instance();
+    // A second device on port 2 ("1-2", serial number "KRD0002"), for tests of a choice among
+    // several. It is plugged in only when a test plugs it.
+    static EmulatedUsbDevice& Second();
 
     // True when the process runs under umockdev-wrapper (checked once the testbed exists).
     bool InMockEnvironment() const;
 
-    // Plugs the device in with `layout`, as bus 1, address 5: the model in its power-on state,
+    // Plugs the device in with `layout`, as bus 1, address 5 (the second device: address 6),
+    // with the product string "KRD-TL Series Terminal": the model in its power-on state,
     // no URB pending, no fault armed. Unplugs it first if it is plugged in.
     void Plug(const DeviceLayout& layout = kHighSpeedDevice);
 
@@ -90,7 +95,7 @@ class EmulatedUsbDevice {
     Counters ReadCounters() const;
 
   private:
-    EmulatedUsbDevice();
+    explicit EmulatedUsbDevice(int port);
     class Handler;
     std::unique_ptr<Handler> handler_;
 };

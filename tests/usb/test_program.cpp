@@ -15,8 +15,10 @@
 
 #include "CorvexUsb.h"
 #include "corvexusb/link_test_support.h"
+#include "link/document.h"
 #include "link/terminal_messages.h"
 #include "shell/app.h"
+#include "shell/main_frame.h"
 #include "shell/shell_fakes.h"
 #include "terminal/qt/terminal_window.h"
 #include "terminal/terminal_view.h"
@@ -41,6 +43,8 @@ class ProgramOnUsb : public ::testing::Test {
         app.reset();
         cxClose(0);
         device.Unplug(-ESHUTDOWN);
+        usbtest::EmulatedUsbDevice::Second().Unplug(-ESHUTDOWN);
+        unsetenv("KRDTL_DEVICE");
         cxInit();
     }
 
@@ -81,6 +85,22 @@ TEST_F(ProgramOnUsb, OpensEchoesATypedLineReportsTheUnplugAndReopensAfterTheRepl
     const std::string text = Text();
     EXPECT_EQ(text.substr(text.find(msg::kDisconnected)),
               msg::kDisconnected + msg::kOpened + std::string(kGreeting));
+}
+
+TEST_F(ProgramOnUsb, OpensTheChosenOfTwoDevicesAndNamesItInTheLinkPane) {
+    usbtest::EmulatedUsbDevice& second = usbtest::EmulatedUsbDevice::Second();
+    second.Plug();
+    setenv("KRDTL_DEVICE", "KRD0002", 1);
+    ASSERT_TRUE(app->InitInstance(ProgramOptions{}));
+    ASSERT_TRUE(WaitForText(std::string(kGreeting), 1)) << Text();
+    app->GetMainWnd()->OnIdleUpdate();
+    EXPECT_EQ(app->GetMainWnd()->IndicatorTexts().back(), "USB Open: 1-2");
+    EXPECT_EQ(second.ReadCounters().hostTransfers, 1) << "the wake frame";
+    EXPECT_EQ(device.ReadCounters().hostTransfers, 0);
+
+    app->GetDocument()->OnUsbClose();
+    app->GetMainWnd()->OnIdleUpdate();
+    EXPECT_EQ(app->GetMainWnd()->IndicatorTexts().back(), "Waiting for USB 1209:000d");
 }
 
 }  // namespace
