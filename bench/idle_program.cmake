@@ -37,3 +37,4 @@ target_compile_definitions(bench_idle_program PRIVATE
   KRDTL_PERIODIC_WAIT_DIR="$<TARGET_FILE_DIR:CorvexUsb_periodic_wait>")
 add_dependencies(bench_idle_program krdtlusb CorvexUsb_periodic_wait)
 target_link_libraries(bench_idle_program PRIVATE krdtl_warnings)
+target_include_directories(bench_idle_program PRIVATE ${PROJECT_SOURCE_DIR}/tests)

@@ -20,6 +20,8 @@
 #include <string>
 #include <thread>
 
+#include "support/temp_folder.h"
+
 namespace {
 
 constexpr double kCpuBudgetPercent = 0.05;
@@ -62,12 +64,6 @@ struct Idle {
 class Program {
   public:
     explicit Program(const char* libraryDir) {
-        char pattern[] = "/tmp/krdtl-idle-XXXXXX";
-        if (::mkdtemp(pattern) == nullptr) {
-            std::perror("mkdtemp");
-            std::exit(1);
-        }
-        home_ = pattern;
         pid_ = ::fork();
         if (pid_ == 0) {
             Exec(libraryDir);
@@ -76,7 +72,6 @@ class Program {
     ~Program() {
         ::kill(pid_, SIGTERM);
         ::waitpid(pid_, nullptr, 0);
-        std::filesystem::remove_all(home_);
     }
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
@@ -88,7 +83,7 @@ class Program {
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         ::setenv("KRDTL_LINK", "sim", 1);
         for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"}) {
-            ::setenv(name, home_.c_str(), 1);
+            ::setenv(name, home_.Path().c_str(), 1);
         }
         if (libraryDir != nullptr) {
             ::setenv("LD_LIBRARY_PATH", libraryDir, 1);
@@ -101,7 +96,7 @@ class Program {
         ::_exit(127);
     }
 
-    std::filesystem::path home_;
+    TempFolder home_;
     pid_t pid_ = -1;
 };
 

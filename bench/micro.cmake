@@ -6,3 +6,4 @@ file(GLOB micro_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/micro_*.cpp)
 add_executable(bench_micro ${micro_sources})
 target_link_libraries(bench_micro PRIVATE krdtl_terminal benchmark::benchmark
                                           benchmark::benchmark_main krdtl_warnings)
+target_include_directories(bench_micro PRIVATE ${PROJECT_SOURCE_DIR}/tests)

@@ -27,17 +27,6 @@ std::vector<std::uint8_t>& PrepareFrame(std::vector<std::uint8_t> frame, int res
     return AnswerToEveryReceive().frame;
 }
 
-std::vector<std::uint8_t> MakeFrame(std::uint16_t type, const std::vector<std::uint8_t>& payload) {
-    const std::size_t length = payload.size() + 4;
-    std::vector<std::uint8_t> frame(length);
-    frame[0] = static_cast<std::uint8_t>(length >> 8);
-    frame[1] = static_cast<std::uint8_t>(length);
-    frame[2] = static_cast<std::uint8_t>(type >> 8);
-    frame[3] = static_cast<std::uint8_t>(type);
-    std::copy(payload.begin(), payload.end(), frame.begin() + 4);
-    return frame;
-}
-
 }  // namespace micro_link
 
 int cxInit(void) {

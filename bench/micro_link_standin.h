@@ -11,7 +11,4 @@ namespace micro_link {
 // `result`. Returns the stored frame, which the caller may change between receives.
 std::vector<std::uint8_t>& PrepareFrame(std::vector<std::uint8_t> frame, int result);
 
-// A frame of `type` with `payload` after its header, the length field the whole frame's.
-std::vector<std::uint8_t> MakeFrame(std::uint16_t type, const std::vector<std::uint8_t>& payload);
-
 }  // namespace micro_link

@@ -12,6 +12,7 @@
 #include "link/document.h"
 #include "link/frames.h"
 #include "micro_link_standin.h"
+#include "support/frame_bytes.h"
 
 namespace {
 
@@ -28,9 +29,8 @@ struct Receiver {
 };
 
 void BM_ReceiveTextFrame(benchmark::State& state) {
-    std::vector<std::uint8_t> text(static_cast<std::size_t>(state.range(0)), 'x');
-    text.push_back(0);
-    const auto frame = micro_link::MakeFrame(FRAME_TEXT, text);
+    const auto frame =
+        test_frames::TextFrame(std::string(static_cast<std::size_t>(state.range(0)), 'x'));
     micro_link::PrepareFrame(frame, static_cast<int>(frame.size()));
     Receiver receiver;
     for (auto _ : state) {
@@ -47,9 +47,9 @@ void BM_ReceiveDataFrame(benchmark::State& state) {
     // A path of this process alone: a file another run holds locked would refuse every frame.
     const auto path = std::filesystem::temp_directory_path() /
                       ("krdtl-bench-micro-" + std::to_string(::getpid()) + ".bin");
-    const std::vector<std::uint8_t> payload(FRAME_MAX_PAYLOAD, 0x5a);
-    auto& frame =
-        micro_link::PrepareFrame(micro_link::MakeFrame(FRAME_FILE_DATA, payload), FRAME_MAX_BYTES);
+    auto& frame = micro_link::PrepareFrame(
+        test_frames::Frame(FRAME_FILE_DATA, std::string(FRAME_MAX_PAYLOAD, '\x5a')),
+        FRAME_MAX_BYTES);
     Receiver receiver;
     receiver.document.SetReceivePath(path.string());
     int frameOfFile = 0;

@@ -12,7 +12,8 @@
 //    alternating rounds. The emulation dominates both; the ratio shows what the backend adds to
 //    libusb (it sends the caller's frame without a copy and copies each received frame once).
 #include "CorvexUsb.h"
-#include "emulated_usb_device.h"
+#include "support/frame_bytes.h"
+#include "usb/emulated_usb_device.h"
 
 #include <libusb.h>
 #include <sys/resource.h>
@@ -31,7 +32,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using Bytes = std::vector<std::uint8_t>;
+using test_frames::Bytes;
 
 constexpr std::size_t kFileBytes = 16u << 20;
 constexpr std::size_t kPayloadBytes = 4092;
@@ -57,18 +58,13 @@ double ThreadCpuSeconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
-Bytes Frame(std::uint16_t type, std::size_t payload) {
-    const std::size_t length = payload + 4;
-    Bytes frame(length, 0x5A);
-    frame[0] = static_cast<std::uint8_t>(length >> 8);
-    frame[1] = static_cast<std::uint8_t>(length);
-    frame[2] = static_cast<std::uint8_t>(type >> 8);
-    frame[3] = static_cast<std::uint8_t>(type);
-    return frame;
+// A full data frame of the file each way.
+Bytes DataFrame() {
+    return test_frames::Frame(test_frames::kFileData, std::string(kPayloadBytes, '\x5A'));
 }
 
 bool OpenLink() {
-    static const Bytes wake{0x00, 0x06, 0x00, 0x00, 0x0A, 0x00};
+    const Bytes& wake = test_frames::kWakeFrame;
     if (cxInit() == 0 || cxOpen(0) != 0 || cxSend(0, 6, wake.data()) != 6) {
         return false;
     }
@@ -122,9 +118,37 @@ void MeasureIdle(int seconds) {
     std::printf("  cxRcv calls        %6.1f per second (one wait each)\n", calls / elapsed);
 }
 
+void CheckWhole(std::size_t received) {
+    if (received != kFileBytes) {
+        std::fprintf(stderr, "received %zu bytes instead of %zu\n", received, kFileBytes);
+        std::exit(1);
+    }
+}
+
+// Takes the frames of the file the device sends, each read into `buffer` by `read`, up to its
+// last frame; a failed read, or a file that did not come whole, ends the run.
+template <typename Read>
+void TakeDeviceFile(Bytes& buffer, Read read) {
+    std::size_t received = 0;
+    for (;;) {
+        const int length = read(buffer);
+        if (length < 0) {
+            std::fprintf(stderr, "receive failed\n");
+            std::exit(1);
+        }
+        if (length >= 4) {
+            received += static_cast<std::size_t>(length) - 4;
+            if (buffer[2] == 0x80) {
+                CheckWhole(received);
+                return;
+            }
+        }
+    }
+}
+
 double BackendSend() {
-    const Bytes frame = Frame(0x0001, kPayloadBytes);
-    const Bytes end = Frame(0x8001, 0);
+    const Bytes frame = DataFrame();
+    const Bytes end = test_frames::Frame(test_frames::kFileEnd, "");
     const auto start = Clock::now();
     for (std::size_t sent = 0; sent < kFileBytes; sent += kPayloadBytes) {
         if (cxSend(0, static_cast<int>(frame.size()), frame.data()) !=
@@ -140,32 +164,12 @@ double BackendSend() {
 }
 
 double BackendReceive() {
-    const std::string command = "send " + std::to_string(kFileBytes);
-    Bytes line = Frame(0x0000, command.size() + 1);
-    std::copy(command.begin(), command.end(), line.begin() + 4);
-    line.back() = 0;
+    const Bytes line = test_frames::TextFrame("send " + std::to_string(kFileBytes));
     Bytes buffer(CX_MAX_FRAME);
     const auto start = Clock::now();
     cxSend(0, static_cast<int>(line.size()), line.data());
     AwaitText(buffer);  // "sending N bytes"
-    std::size_t received = 0;
-    for (;;) {
-        const int result = cxRcv(0, CX_MAX_FRAME, buffer.data());
-        if (result < 0) {
-            std::fprintf(stderr, "cxRcv failed\n");
-            std::exit(1);
-        }
-        if (result >= 4) {
-            received += static_cast<std::size_t>(result) - 4;
-            if (buffer[2] == 0x80) {
-                break;
-            }
-        }
-    }
-    if (received != kFileBytes) {
-        std::fprintf(stderr, "received %zu bytes instead of %zu\n", received, kFileBytes);
-        std::exit(1);
-    }
+    TakeDeviceFile(buffer, [](Bytes& into) { return cxRcv(0, CX_MAX_FRAME, into.data()); });
     return Seconds(Clock::now() - start);
 }
 
@@ -227,40 +231,24 @@ class BareLibusb {
 };
 
 double BareSend(BareLibusb& bare) {
-    const Bytes frame = Frame(0x0001, kPayloadBytes);
+    const Bytes frame = DataFrame();
     Bytes buffer(CX_MAX_FRAME + 512);
     const auto start = Clock::now();
     for (std::size_t sent = 0; sent < kFileBytes; sent += kPayloadBytes) {
         bare.Out(frame);
     }
-    bare.Out(Frame(0x8001, 0));
+    bare.Out(test_frames::Frame(test_frames::kFileEnd, ""));
     bare.In(buffer);
     return Seconds(Clock::now() - start);
 }
 
 double BareReceive(BareLibusb& bare) {
-    const std::string command = "send " + std::to_string(kFileBytes);
-    Bytes line = Frame(0x0000, command.size() + 1);
-    std::copy(command.begin(), command.end(), line.begin() + 4);
-    line.back() = 0;
+    const Bytes line = test_frames::TextFrame("send " + std::to_string(kFileBytes));
     Bytes buffer(CX_MAX_FRAME + 512);
     const auto start = Clock::now();
     bare.Out(line);
     bare.In(buffer);
-    std::size_t received = 0;
-    for (;;) {
-        const int length = bare.In(buffer);
-        if (length >= 4) {
-            received += static_cast<std::size_t>(length) - 4;
-            if (buffer[2] == 0x80) {
-                break;
-            }
-        }
-    }
-    if (received != kFileBytes) {
-        std::fprintf(stderr, "received %zu bytes instead of %zu\n", received, kFileBytes);
-        std::exit(1);
-    }
+    TakeDeviceFile(buffer, [&bare](Bytes& into) { return bare.In(into); });
     return Seconds(Clock::now() - start);
 }
 

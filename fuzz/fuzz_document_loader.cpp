@@ -6,8 +6,6 @@
 // the bytes repeated (or 'x' when there are none), so that short inputs reach both sides of
 // the largest size.
 
-#include <stdlib.h>
-
 #include <QString>
 
 #include <algorithm>
@@ -17,9 +15,9 @@
 #include <fstream>
 #include <string>
 #include <string_view>
-#include <system_error>
 
 #include "shell/terminal_file.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -32,38 +30,10 @@ void Require(bool condition) {
     }
 }
 
-// Where the file lives: in memory where the system offers that, since storing syncs the file
-// to its disk, and on a real disk that would take most of each run's time.
-std::filesystem::path TempRoot() {
-    const std::filesystem::path memory = "/dev/shm";
-    std::error_code error;
-    return std::filesystem::is_directory(memory, error) ? memory
-                                                        : std::filesystem::temp_directory_path();
-}
-
-// A folder of this process's own, removed when the process ends.
-class TempFolder {
-  public:
-    TempFolder() {
-        std::string pattern = (TempRoot() / "krdtl-fuzz-XXXXXX").string();
-        Require(::mkdtemp(pattern.data()) != nullptr);
-        path_ = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::filesystem::path& Path() const { return path_; }
-
-  private:
-    std::filesystem::path path_;
-};
-
 const QString& FilePath() {
-    static const TempFolder folder;
+    // In memory where the system offers that, since storing syncs the file to its disk, and on a
+    // real disk that would take most of each run's time.
+    static const TempFolder folder(MemoryTempDirectory());
     static const QString path = QString::fromStdString((folder.Path() / "terminal.txt").string());
     return path;
 }

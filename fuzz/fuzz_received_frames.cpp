@@ -3,16 +3,13 @@
 //
 // Input: records of a two-byte result selector, a two-byte byte count and that many frame bytes.
 
-#include <stdlib.h>
-
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <string>
-#include <system_error>
 
 #include "link/document.h"
 #include "support/link_double.h"
+#include "support/temp_folder.h"
 #include "terminal/terminal_view.h"
 
 namespace {
@@ -55,27 +52,10 @@ class Reader {
 // the process ends, so that runs leave nothing behind.
 class ReceiveFolder {
   public:
-    ReceiveFolder() {
-        const std::filesystem::path base = std::filesystem::is_directory("/dev/shm")
-                                               ? std::filesystem::path("/dev/shm")
-                                               : std::filesystem::temp_directory_path();
-        std::string pattern = (base / "krdtl-fuzz-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            std::perror(("cannot create a folder in " + base.string()).c_str());
-            std::abort();
-        }
-        folder_ = pattern;
-    }
-    ReceiveFolder(const ReceiveFolder&) = delete;
-    ReceiveFolder& operator=(const ReceiveFolder&) = delete;
-    ~ReceiveFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
-    std::string File() const { return (folder_ / "received.bin").string(); }
+    std::string File() const { return folder_.File("received.bin"); }
 
   private:
-    std::filesystem::path folder_;
+    TempFolder folder_{MemoryTempDirectory()};
 };
 
 const std::string& ReceivePath() {

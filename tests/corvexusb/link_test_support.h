@@ -3,7 +3,7 @@
 #pragma once
 
 #include "CorvexUsb.h"
-#include "frame_bytes.h"
+#include "corvexusb/sim_device_output.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,13 @@
 #include <vector>
 
 namespace corvexusb::testing {
+
+// A file's contents that show any byte out of place.
+inline Bytes TestFile(std::size_t size) {
+    Bytes file(size);
+    for (std::size_t i = 0; i < size; ++i) file[i] = static_cast<std::uint8_t>(i * 7 + 3);
+    return file;
+}
 
 inline int Send(const Bytes& frame) {
     return cxSend(0, static_cast<int>(frame.size()), frame.data());
@@ -71,8 +78,7 @@ inline void OpenSimLink() {
     UseLink("sim");
     ASSERT_NE(cxInit(), 0);
     ASSERT_EQ(cxOpen(0), 0);
-    const Bytes wake{0x00, 0x06, 0x00, 0x00, 0x0A, 0x00};
-    ASSERT_EQ(Send(wake), 6);
+    ASSERT_EQ(Send(kWakeFrame), 6);
     ASSERT_EQ(ReceiveText(), kGreeting);
 }
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "CorvexUsb.h"
-#include "link_test_support.h"
+#include "corvexusb/link_test_support.h"
 #include "sim/sim_control.h"
 
 namespace corvexusb::testing {

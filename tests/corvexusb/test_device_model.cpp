@@ -1,5 +1,5 @@
 // The simulated device on its own: host frames in, device frames out.
-#include "frame_bytes.h"
+#include "corvexusb/sim_device_output.h"
 #include "model/device_model.h"
 
 #include <gtest/gtest.h>

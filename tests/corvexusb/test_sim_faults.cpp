@@ -1,6 +1,6 @@
 // Faults of the simulated device, armed through the sim backend's test-only controls.
+#include "corvexusb/sim_link_fixture.h"
 #include "sim/sim_control.h"
-#include "sim_link_fixture.h"
 
 #include <gtest/gtest.h>
 

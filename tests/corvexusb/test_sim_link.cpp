@@ -1,5 +1,6 @@
-// The simulated device through libCorvexUsb.so's five functions, as the program uses them.
-#include "link_test_support.h"
+// The simulated device through libCorvexUsb.so's five functions, as the program uses them: what
+// only the simulated device does (what every backend does is in test_sim_conformance.cpp).
+#include "corvexusb/link_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -25,11 +26,6 @@ TEST_F(SimLink, GreetingIsOneTextFrame) {
     const Received received = Receive();
     ASSERT_EQ(received.result, 60);
     EXPECT_EQ(received.frame, TextFrame(kGreeting));
-}
-
-TEST_F(SimLink, EchoesALine) {
-    ASSERT_EQ(SendLine("hello, device"), 18);
-    EXPECT_EQ(ReceiveText(), "hello, device\r\n");
 }
 
 TEST_F(SimLink, AnswersAThreeFrameFileWithItsSizeAndCrc) {
@@ -60,14 +56,7 @@ TEST_F(SimLink, DeviceFileArrivesAsDataFramesAndALastFrame) {
     }
 }
 
-TEST_F(SimLink, IdleReceiveWaitsBeforeReturningZero) {
-    std::vector<std::uint8_t> buffer(CX_MAX_FRAME);
-    const auto start = Clock::now();
-    EXPECT_EQ(cxRcv(0, CX_MAX_FRAME, buffer.data()), 0);
-    EXPECT_GE(Clock::now() - start, milliseconds(20));
-}
-
-TEST_F(SimLink, UnplugFailsEverythingUntilTheDeviceIsBack) {
+TEST_F(SimLink, TheUnplugCommandFailsEverythingUntilTheDeviceComesBackByItself) {
     const auto unplugged = Clock::now();
     ASSERT_EQ(SendLine("unplug 300"), 15);
 
@@ -98,16 +87,6 @@ TEST_F(SimLink, ReopenWithoutCloseStartsAFreshSession) {
     EXPECT_EQ(ReceiveText(), "fresh\r\n");
 }
 
-TEST_F(SimLink, CloseIsHarmlessInEveryStateAndEndsTheLink) {
-    EXPECT_EQ(cxClose(0), 0);
-    EXPECT_EQ(cxClose(0), 0);
-    EXPECT_LT(SendLine("after close"), 0);
-    EXPECT_LT(Receive().result, 0);
-    ASSERT_EQ(cxOpen(0), 0);
-    ASSERT_GT(SendLine("reopened"), 0);
-    EXPECT_EQ(ReceiveText(), "reopened\r\n");
-}
-
 TEST_F(SimLink, OtherDeviceNumbersFailAndLeaveDeviceZeroAlone) {
     std::vector<std::uint8_t> buffer(CX_MAX_FRAME);
     const Bytes line = TextFrame("x");
@@ -120,26 +99,6 @@ TEST_F(SimLink, OtherDeviceNumbersFailAndLeaveDeviceZeroAlone) {
     }
     ASSERT_GT(SendLine("still open"), 0);
     EXPECT_EQ(ReceiveText(), "still open\r\n");
-}
-
-TEST_F(SimLink, SendRefusesLengthsOutsideAFrameAndSendsNothing) {
-    const Bytes line = TextFrame("x");
-    struct Case {
-        const char* what;
-        int length;
-        const void* frame;
-    };
-    const Case cases[] = {
-        {"below a header", 3, line.data()},
-        {"above 4096", 4097, line.data()},
-        {"no frame", 6, nullptr},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(cxSend(0, c.length, c.frame), 0);
-    }
-    ASSERT_GT(SendLine("next"), 0);
-    EXPECT_EQ(ReceiveText(), "next\r\n");
 }
 
 TEST(LinkChoice, OnlySimFindsADevice) {

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "link_test_support.h"
+#include "corvexusb/link_test_support.h"
 #include "sim/sim_control.h"
 #include "sim/sim_pacing.h"
 

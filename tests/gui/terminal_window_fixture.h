@@ -13,8 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +23,7 @@
 #include "link/document.h"
 #include "platform/qt/qt_ui_handoff_driver.h"
 #include "support/link_double.h"
+#include "support/temp_folder.h"
 #include "terminal/fake_view_host.h"
 #include "terminal/qt/terminal_window.h"
 #include "terminal/terminal_view.h"
@@ -33,9 +32,6 @@ class TerminalWindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
         link_double::Reset();
-        char pattern[] = "/tmp/krdtl-window-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir = pattern;
         view.SetSettingsPath((dir / "KrdtlUsb.ini").string());
         view.SetDocument(&document);
 
@@ -60,10 +56,7 @@ class TerminalWindowTest : public ::testing::Test {
         Settle();
     }
 
-    void TearDown() override {
-        frame.reset();
-        std::filesystem::remove_all(dir);
-    }
+    void TearDown() override { frame.reset(); }
 
     // Runs the event loop until the window has drawn the view's current text and selection, so
     // that rows on screen, positions under the pointer and the scroll bar match the text.
@@ -116,7 +109,8 @@ class TerminalWindowTest : public ::testing::Test {
         return QPoint(x, static_cast<int>((row + 0.5) * LineHeight()));
     }
 
-    std::filesystem::path dir;
+    TempFolder scratch;
+    const std::filesystem::path& dir = scratch.Path();
     COmbrixtp2View view;
     UiHandoff handoff;
     QtUiHandoffDriver driver{handoff};

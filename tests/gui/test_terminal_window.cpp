@@ -10,6 +10,7 @@
 
 #include "gui/terminal_window_fixture.h"
 #include "platform/utf8_text.h"
+#include "support/frame_bytes.h"
 
 namespace {
 
@@ -84,8 +85,7 @@ TEST_F(TerminalWindowTest, AltKeysAreLeftToTheMenusAndShiftAloneCollapsesTheSele
 TEST_F(TerminalWindowTest, OutputDuringAHalfTypedLineEndsIt) {
     view.AppendOutput("> ");
     QTest::keyClicks(window, "ab");
-    link_double::QueueFrame(
-        link_double::Bytes{0, 14, 0, 0, 'r', 'e', 'p', 'l', 'y', '\r', '\n', '>', ' ', 0});
+    link_double::QueueFrame(test_frames::TextFrame("reply\r\n> "));
     ASSERT_TRUE(QTest::qWaitFor([&] { return Text().ends_with("reply\r\n> "); }));
     QTest::keyClicks(window, "c");
     QTest::keyClick(window, Qt::Key_Return);

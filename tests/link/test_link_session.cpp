@@ -1,6 +1,6 @@
 // The link session's transitions, each row a scripted library behaviour and a run of events.
 
-#include "link/document_fixture.h"
+#include "link/document_on_link_double.h"
 #include "link/frames.h"
 #include "link/terminal_messages.h"
 
@@ -121,7 +121,7 @@ std::vector<TransitionRow> TransitionRows() {
     };
 }
 
-class LinkSessionTest : public DocumentTest {
+class LinkSessionTest : public DocumentOnLinkDoubleTest {
   protected:
     std::unique_ptr<COmbrixtp2Doc> MakeDocument() override {
         return std::make_unique<ThreadGateDocument>(*handoff);
@@ -136,7 +136,7 @@ class LinkSessionTest : public DocumentTest {
                 break;
             case Event::DeviceText: {
                 const int queuedBefore = queuedAppends.load();
-                link_double::QueueFrame(MakeTextFrame("hi"));
+                link_double::QueueFrame(TextFrame("hi"));
                 ASSERT_TRUE(AwaitQueuedAppends(queuedBefore + 1));
             } break;
             case Event::Drain:
@@ -209,15 +209,15 @@ TEST_F(LinkSessionTest, WakeFrameIsTheTextLf) {
 }
 
 TEST_F(LinkSessionTest, OpenedIsShownBeforeAnythingTheNewReceiverAppends) {
-    link_double::QueueFrame(MakeTextFrame("greeting"));
+    link_double::QueueFrame(TextFrame("greeting"));
     document->OnUsbOpen();
     ASSERT_TRUE(DrainUntilReceived());
     EXPECT_EQ(terminal.Text(), kOpened + "greeting");
 }
 
-TEST_F(DocumentTest, ShutDownWhileTheReceiverWaitsForAnAppendReturnsPromptly) {
+TEST_F(DocumentOnLinkDoubleTest, ShutDownWhileTheReceiverWaitsForAnAppendReturnsPromptly) {
     document->OnUsbOpen();
-    link_double::QueueFrame(MakeTextFrame("never shown"));
+    link_double::QueueFrame(TextFrame("never shown"));
     ASSERT_TRUE(AwaitQueuedAppends(1));  // the receiver now waits in its append
     const auto start = std::chrono::steady_clock::now();
     document.reset();

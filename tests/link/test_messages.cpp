@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "link/document_fixture.h"
+#include "link/document_on_link_double.h"
 #include "link/terminal_messages.h"
 #include "support/temp_files.h"
 
@@ -39,7 +39,7 @@ std::vector<MessageRow> MessageRows() {
          "\r\nUSB Sent only 3 bytes of data\r\n"},
         {"a frame above 4096 bytes",
          [](Doc& doc, Folder&) {
-             link_double::QueueFrame(MakeTextFrame("x"), 4097);
+             link_double::QueueFrame(TextFrame("x"), 4097);
              doc.OnUsbOpen();
          },
          kOpened + msg::kTooLong},
@@ -52,13 +52,13 @@ std::vector<MessageRow> MessageRows() {
         {"a receive file that cannot be opened",
          [](Doc& doc, Folder& folder) {
              doc.SetReceivePath(folder.File("missing/received"));
-             link_double::QueueFrame(MakeFrame(1, "x"));
+             link_double::QueueFrame(Frame(1, "x"));
              doc.OnUsbOpen();
          },
          kOpened + msg::kFileOpenFailed},
         {"a frame whose length field exceeds what arrived",
          [](Doc& doc, Folder&) {
-             link_double::QueueFrame(MakeFrame(1, "abc", 100));
+             link_double::QueueFrame(Frame(1, "abc", 100));
              doc.OnUsbOpen();
          },
          kOpened + msg::kMalformed},
@@ -87,7 +87,7 @@ std::vector<MessageRow> MessageRows() {
     };
 }
 
-class MessagesTest : public DocumentTest {
+class MessagesTest : public DocumentOnLinkDoubleTest {
   protected:
     std::unique_ptr<COmbrixtp2Doc> MakeDocument() override {
         return std::make_unique<ThreadGateDocument>(*handoff);

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "link/document_fixture.h"
+#include "link/document_on_link_double.h"
 #include "link/file_faults.h"
 #include "link/frames.h"
 #include "link/terminal_messages.h"
@@ -82,7 +82,7 @@ std::vector<SinkRow> SinkRows() {
     };
 }
 
-class ReceiveSinkTest : public DocumentTest {
+class ReceiveSinkTest : public DocumentOnLinkDoubleTest {
   protected:
     void Choose(const std::string& name) {
         document->SetReceivePath(name.empty() ? std::string() : folder.File(name));
@@ -201,9 +201,9 @@ TEST_F(ReceiveSinkTest, AFileWithoutANameLeftIsReportedOnceWhenItEnds) {
 constexpr std::size_t kSmallFileSystem = 64 * 1024;
 
 TEST_F(ReceiveSinkTest, OnARealFileSystemAFolderDeletedMidFileIsReported) {
-    const SmallTmpfs disk(kSmallFileSystem);
+    const SmallFileSystem disk(std::to_string(kSmallFileSystem));
     if (!disk.Mounted()) {
-        GTEST_SKIP() << disk.Why();
+        GTEST_SKIP() << disk.Error();
     }
     const std::string inbox = disk.File("inbox");
     std::filesystem::create_directory(inbox);
@@ -220,9 +220,9 @@ TEST_F(ReceiveSinkTest, OnARealFileSystemAFolderDeletedMidFileIsReported) {
 // The device sends more than the file system holds: what fitted stays, the rest of that file is
 // dropped, and once the user chooses a receive file elsewhere the device's next file goes there.
 TEST_F(ReceiveSinkTest, OnAFullFileSystemTheRestIsDroppedAndANewPathTakesTheNextFile) {
-    const SmallTmpfs disk(kSmallFileSystem);
+    const SmallFileSystem disk(std::to_string(kSmallFileSystem));
     if (!disk.Mounted()) {
-        GTEST_SKIP() << disk.Why();
+        GTEST_SKIP() << disk.Error();
     }
     const std::string full = disk.File("received");
     document->SetReceivePath(full);

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "link/document_fixture.h"
+#include "link/document_on_link_double.h"
 #include "link/file_faults.h"
 #include "link/frames.h"
 #include "link/terminal_messages.h"
@@ -33,89 +33,82 @@ std::vector<ReceiverRow> ReceiverRows() {
     const std::string longText(FRAME_MAX_TEXT, 'x');
     const std::string hundred(100, 'd');
     return {
-        {"a frame of 4096 bytes is accepted",
-         {{MakeTextFrame(longText)}},
-         longText,
-         false,
-         "",
-         false},
+        {"a frame of 4096 bytes is accepted", {{TextFrame(longText)}}, longText, false, "", false},
         {"a result of 4097 is reported and polling goes on",
-         {{MakeTextFrame("lost"), 4097}, {MakeTextFrame("after")}},
+         {{TextFrame("lost"), 4097}, {TextFrame("after")}},
          msg::kTooLong + "after",
          false,
          "",
          false},
         {"only the bytes before the NUL are shown",
-         {{MakeFrame(FRAME_TEXT, std::string("shown\0hidden", 12) + '\0')}},
+         {{Frame(FRAME_TEXT, std::string("shown\0hidden", 12) + '\0')}},
          "shown",
          false,
          "",
          false},
         {"a text without its NUL is shown up to the bytes received",
-         {{MakeFrame(FRAME_TEXT, "abcdef", 4096)}},
+         {{Frame(FRAME_TEXT, "abcdef", 4096)}},
          "abcdef",
          false,
          "",
          false},
         {"type 1 is written and the file stays open",
-         {{MakeFrame(1, hundred)}},
+         {{Frame(1, hundred)}},
          "",
          true,
          hundred,
          true},
-        {"type 2 is file data too", {{MakeFrame(2, "two")}}, "", true, "two", true},
+        {"type 2 is file data too", {{Frame(2, "two")}}, "", true, "two", true},
         {"type 0x8000 is written, then the file is closed",
-         {{MakeFrame(0x8000, "last")}},
+         {{Frame(0x8000, "last")}},
          "",
          true,
          "last",
          false},
         {"0x8001 without payload creates an empty file and closes it",
-         {{MakeFrame(0x8001, "")}},
+         {{Frame(0x8001, "")}},
          "",
          true,
          "",
          false},
         {"a file in several frames",
-         {{MakeFrame(1, "ab")}, {MakeFrame(1, "cd")}, {MakeFrame(0x8001, "e")}},
+         {{Frame(1, "ab")}, {Frame(1, "cd")}, {Frame(0x8001, "e")}},
          "",
          true,
          "abcde",
          false},
         {"a result below 4 is dropped and reported",
-         {{MakeFrame(1, "abc"), 3}},
+         {{Frame(1, "abc"), 3}},
          kMalformed,
          false,
          "",
          false},
         {"a data frame whose length is below 4 is dropped and reported",
-         {{MakeFrame(1, "abc", 3)}},
+         {{Frame(1, "abc", 3)}},
          kMalformed,
          false,
          "",
          false},
         {"a data frame longer than what was received is dropped and reported",
-         {{MakeFrame(1, "abc", 100)}},
+         {{Frame(1, "abc", 100)}},
          kMalformed,
          false,
          "",
          false},
         {"a malformed frame with the last-frame bit ends the file: the next one replaces it",
-         {{MakeFrame(1, "first-file ")},
-          {MakeFrame(0x8001, "abc", 100)},
-          {MakeFrame(0x8001, "next")}},
+         {{Frame(1, "first-file ")}, {Frame(0x8001, "abc", 100)}, {Frame(0x8001, "next")}},
          kMalformed,
          true,
          "next",
          false},
         {"a malformed frame without the last-frame bit leaves the file open",
-         {{MakeFrame(1, "ab")}, {MakeFrame(1, "lost", 3)}, {MakeFrame(1, "cd")}},
+         {{Frame(1, "ab")}, {Frame(1, "lost", 3)}, {Frame(1, "cd")}},
          kMalformed,
          true,
          "abcd",
          true},
         {"a data frame shorter than what was received writes its own length",
-         {{MakeFrame(0x8001, "abcdef", 7)}},
+         {{Frame(0x8001, "abcdef", 7)}},
          "",
          true,
          "abc",
@@ -123,7 +116,7 @@ std::vector<ReceiverRow> ReceiverRows() {
     };
 }
 
-class ReceiverTest : public DocumentTest {
+class ReceiverTest : public DocumentOnLinkDoubleTest {
   protected:
     TempFolder folder;
 };
@@ -153,7 +146,7 @@ TEST_F(ReceiverTest, FramesAsReceived) {
 }
 
 TEST_F(ReceiverTest, ATextBeginningWithNulIsAnEmptyAppend) {
-    link_double::QueueFrame(MakeFrame(FRAME_TEXT, std::string("\0rest\0", 6)));
+    link_double::QueueFrame(Frame(FRAME_TEXT, std::string("\0rest\0", 6)));
     document->OnUsbOpen();
     ASSERT_TRUE(DrainUntilReceived());
     EXPECT_EQ(terminal.Appends(), (std::vector<std::string>{kOpened, ""}));
@@ -186,11 +179,11 @@ TEST_F(ReceiverTest, ACloseWhileIdleEndsTheReceiverWithoutOutput) {
 TEST_F(ReceiverTest, AFileInterruptedByALostLinkGoesOnInTheSameFileAfterTheReopen) {
     const std::string path = folder.File("received.bin");
     document->SetReceivePath(path);
-    link_double::QueueFrame(MakeFrame(1, "first "));
+    link_double::QueueFrame(Frame(1, "first "));
     link_double::QueueResult(Fn::Rcv, -1);
     document->OnUsbOpen();
     ASSERT_TRUE(DrainUntilReceiverEnded());
-    link_double::QueueFrame(MakeFrame(0x8001, "second"));
+    link_double::QueueFrame(Frame(0x8001, "second"));
     document->OnUsbOpen();
     ASSERT_TRUE(DrainUntilReceived());
     EXPECT_EQ(Contents(path), "first second");
@@ -234,12 +227,12 @@ TEST_F(FailedWriteTest, AFileWhoseWriteFailedIsNotDroppedBeyondTheEndOfItsLink) 
         const std::string hundred(100, 'd');
         {
             const FileSizeLimit full(150);
-            link_double::QueueFrame(MakeFrame(1, hundred));
-            link_double::QueueFrame(MakeFrame(1, hundred));
+            link_double::QueueFrame(Frame(1, hundred));
+            link_double::QueueFrame(Frame(1, hundred));
             document->OnUsbOpen();
             EndLink(row.end);
         }
-        link_double::QueueFrame(MakeFrame(0x8001, "second"));
+        link_double::QueueFrame(Frame(0x8001, "second"));
         document->OnUsbOpen();
         ASSERT_TRUE(DrainUntilReceived());
         EXPECT_EQ(Contents(path), "second");

@@ -7,7 +7,7 @@
 #include <atomic>
 #include <thread>
 
-#include "link/document_fixture.h"
+#include "link/document_on_link_double.h"
 #include "link/frames.h"
 #include "link/terminal_messages.h"
 #include "support/temp_files.h"
@@ -16,20 +16,6 @@ namespace {
 
 using link_double::Bytes;
 using link_double::Fn;
-
-Bytes Header(int length, int type) {
-    return {static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length & 0xFF),
-            static_cast<std::uint8_t>(type >> 8), static_cast<std::uint8_t>(type & 0xFF)};
-}
-
-Bytes Frame(int type, const std::string& payload) {
-    // Grown first and filled in place: an insert after the four header bytes makes GCC 12 at
-    // -O2 warn (wrongly) of a copy out of bounds.
-    Bytes frame = Header(static_cast<int>(payload.size()) + 4, type);
-    frame.resize(payload.size() + 4);
-    std::copy(payload.begin(), payload.end(), frame.begin() + 4);
-    return frame;
-}
 
 // A file's contents that show any chunk out of place: byte i is i modulo 251.
 std::string Pattern(std::size_t size) {
@@ -47,7 +33,7 @@ struct LineRow {
     std::string text;
 };
 
-TEST_F(DocumentTest, LinesAsFrames) {
+TEST_F(DocumentOnLinkDoubleTest, LinesAsFrames) {
     const std::string longest(FRAME_MAX_TEXT, 'L');
     const std::vector<LineRow> rows = {
         {"an empty line is five bytes", "", {{0x00, 0x05, 0x00, 0x00, 0x00}}, ""},
@@ -71,7 +57,7 @@ struct FileRow {
     std::vector<std::pair<std::size_t, std::size_t>> chunks;  // offset and size of each data frame
 };
 
-TEST_F(DocumentTest, FilesAsFrames) {
+TEST_F(DocumentOnLinkDoubleTest, FilesAsFrames) {
     TempFolder folder;
     const std::vector<FileRow> rows = {
         {"an empty file is one end frame", 0, {}},
@@ -108,7 +94,7 @@ struct FailureRow {
     bool linkOpenAfter;
 };
 
-TEST_F(DocumentTest, SendFailures) {
+TEST_F(DocumentOnLinkDoubleTest, SendFailures) {
     TempFolder folder;
     const std::string sentOnly100 = "\r\nUSB Sent only 100 bytes of data\r\n";
     const std::string lost = msg::kDisconnected;
@@ -162,7 +148,7 @@ TEST_F(DocumentTest, SendFailures) {
     }
 }
 
-TEST_F(DocumentTest, ATransferWhileTheLinkCannotOpenStillHandsOverItsFirstFrame) {
+TEST_F(DocumentOnLinkDoubleTest, ATransferWhileTheLinkCannotOpenStillHandsOverItsFirstFrame) {
     TempFolder folder;
     const std::string path = folder.File("send.bin");
     WriteFile(path, "abc");
@@ -175,7 +161,7 @@ TEST_F(DocumentTest, ATransferWhileTheLinkCannotOpenStillHandsOverItsFirstFrame)
     EXPECT_EQ(terminal.Text(), msg::kDisconnected);
 }
 
-TEST_F(DocumentTest, FilesThatCannotBeOpenedAreReportedAndNothingIsSent) {
+TEST_F(DocumentOnLinkDoubleTest, FilesThatCannotBeOpenedAreReportedAndNothingIsSent) {
     TempFolder folder;
     const std::string held = folder.File("held.bin");
     WriteFile(held, "abc");
@@ -207,7 +193,7 @@ class FailingReadDocument : public COmbrixtp2Doc {
     int reads_ = 0;
 };
 
-class FailingReadTest : public DocumentTest {
+class FailingReadTest : public DocumentOnLinkDoubleTest {
   protected:
     std::unique_ptr<COmbrixtp2Doc> MakeDocument() override {
         return std::make_unique<FailingReadDocument>(*handoff);
@@ -228,7 +214,7 @@ TEST_F(FailingReadTest, AReadErrorMidFileIsReportedWithoutAnEndFrame) {
 
 // Sending needs only read access: a file the user may read but not write is sent in full. As
 // root every file is writable, so the transfer then runs in a child that has given root up.
-TEST_F(DocumentTest, AReadOnlyFileIsSentInFull) {
+TEST_F(DocumentOnLinkDoubleTest, AReadOnlyFileIsSentInFull) {
     TempFolder folder;
     const std::string path = folder.File("read-only.bin");
     WriteFile(path, Pattern(5000));
@@ -275,7 +261,7 @@ std::vector<Bytes> FileFrames(const std::string& contents) {
 
 }  // namespace
 
-TEST_F(DocumentTest, QueuedFilesAndLinesGoInTheirOrderFromTheSenderThread) {
+TEST_F(DocumentOnLinkDoubleTest, QueuedFilesAndLinesGoInTheirOrderFromTheSenderThread) {
     TempFolder folder;
     const std::vector<std::string> contents = {Pattern(10000), Pattern(1), Pattern(4092)};
     std::vector<std::string> paths;
@@ -308,7 +294,7 @@ TEST_F(DocumentTest, QueuedFilesAndLinesGoInTheirOrderFromTheSenderThread) {
     EXPECT_EQ(terminal.Text(), "");
 }
 
-TEST_F(DocumentTest, CancelStopsAfterTheFrameInFlightAndKeepsTheLines) {
+TEST_F(DocumentOnLinkDoubleTest, CancelStopsAfterTheFrameInFlightAndKeepsTheLines) {
     TempFolder folder;
     const std::string first = folder.File("first.bin");
     const std::string second = folder.File("second.bin");
@@ -340,7 +326,7 @@ TEST_F(DocumentTest, CancelStopsAfterTheFrameInFlightAndKeepsTheLines) {
     EXPECT_FALSE(document->IsTransferring());
 }
 
-TEST_F(DocumentTest, TheLinkLostMidFileIsReportedAsEverAndTheNextFileStillTries) {
+TEST_F(DocumentOnLinkDoubleTest, TheLinkLostMidFileIsReportedAsEverAndTheNextFileStillTries) {
     TempFolder folder;
     const std::string first = folder.File("first.bin");
     const std::string second = folder.File("second.bin");
@@ -365,7 +351,7 @@ TEST_F(DocumentTest, TheLinkLostMidFileIsReportedAsEverAndTheNextFileStillTries)
     EXPECT_FALSE(document->IsLinkOpen());
 }
 
-TEST_F(DocumentTest, ClosingDuringATransferReturnsWithinASecondWithoutAnEndFrame) {
+TEST_F(DocumentOnLinkDoubleTest, ClosingDuringATransferReturnsWithinASecondWithoutAnEndFrame) {
     TempFolder folder;
     const std::string path = folder.File("big.bin");
     WriteFile(path, Pattern(4092 * 2000));

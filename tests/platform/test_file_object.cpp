@@ -31,13 +31,9 @@ using namespace std::string_literals;
 class FileObjectTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "file_object_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-        dir_ = root_ / std::string(120, 'd') / std::string(120, 'e');
+        dir_ = scratch_.Path() / std::string(120, 'd') / std::string(120, 'e');
         fs::create_directories(dir_);
     }
-    void TearDown() override { fs::remove_all(root_); }
 
     std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
 
@@ -52,7 +48,7 @@ class FileObjectTest : public ::testing::Test {
         return bytes;
     }
 
-    fs::path root_;
+    TempFolder scratch_;
     fs::path dir_;
 };
 
@@ -254,7 +250,7 @@ TEST_F(FileObjectTest, AReadOnlyFileOpensForReadingOnly) {
     const std::string path = PathOf("readonly");
     WriteFile(path, "protected");
     fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    fs::permissions(root_, fs::perms::all);  // let an unprivileged user reach the file
+    fs::permissions(scratch_.Path(), fs::perms::all);  // let an unprivileged user reach the file
 
     // The superuser may write any file, so the check runs as an ordinary user then.
     EXPECT_TRUE(InChildProcess([&] {

@@ -23,13 +23,7 @@ namespace fs = std::filesystem;
 
 class PrivateProfileTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "private_profile_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        path_ = (dir_ / "settings.ini").string();
-    }
-    void TearDown() override { fs::remove_all(dir_); }
+    void SetUp() override { path_ = scratch_.File("settings.ini"); }
 
     std::vector<std::string> DirectoryEntries() const {
         std::vector<std::string> names;
@@ -39,7 +33,8 @@ class PrivateProfileTest : public ::testing::Test {
         return names;
     }
 
-    fs::path dir_;
+    TempFolder scratch_;
+    const fs::path& dir_ = scratch_.Path();
     std::string path_;
 };
 

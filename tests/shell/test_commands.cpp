@@ -17,11 +17,11 @@
 #include <map>
 #include <memory>
 
-#include "app_fixture.h"
 #include "resources/accelerators.h"
 #include "resources/menu.h"
 #include "resources/resource_ids.h"
 #include "resources/toolbar.h"
+#include "shell/app_fixture.h"
 #include "shell/resource_text.h"
 #include "terminal/qt/terminal_window.h"
 

@@ -11,16 +11,16 @@
 
 #include <sys/stat.h>
 
-#include "app_fixture.h"
+#include "shell/app_fixture.h"
 #include "support/small_file_system.h"
 
 namespace {
 
 constexpr const char* kOpened = "\r\nUSB Opened\r\n";
 
-using DocumentTest = AppFixture;
+using ShellDocumentTest = AppFixture;
 
-TEST_F(DocumentTest, StartWithDevicePresentShowsTheLinkOpenedBeforeTheWindow) {
+TEST_F(ShellDocumentTest, StartWithDevicePresentShowsTheLinkOpenedBeforeTheWindow) {
     ASSERT_TRUE(Start());
     EXPECT_EQ(Text(), kOpened);
     EXPECT_TRUE(Document().IsLinkOpen());
@@ -29,7 +29,7 @@ TEST_F(DocumentTest, StartWithDevicePresentShowsTheLinkOpenedBeforeTheWindow) {
     EXPECT_TRUE(dialogs.messages.isEmpty());
 }
 
-TEST_F(DocumentTest, StartWithoutDeviceShowsAnEmptyTerminal) {
+TEST_F(ShellDocumentTest, StartWithoutDeviceShowsAnEmptyTerminal) {
     link_double::SetDefaultResult(link_double::Fn::Init, 0);
     ASSERT_TRUE(Start());
     EXPECT_EQ(Text(), "");
@@ -37,7 +37,7 @@ TEST_F(DocumentTest, StartWithoutDeviceShowsAnEmptyTerminal) {
     EXPECT_TRUE(dialogs.messages.isEmpty());
 }
 
-TEST_F(DocumentTest, NewWhileOpenEmptiesTheTerminalAndKeepsTheLink) {
+TEST_F(ShellDocumentTest, NewWhileOpenEmptiesTheTerminalAndKeepsTheLink) {
     ASSERT_TRUE(Start());
     View().AppendOutput("device text\r\n");
     const auto opens = link_double::CallCount(link_double::Fn::Open);
@@ -49,7 +49,7 @@ TEST_F(DocumentTest, NewWhileOpenEmptiesTheTerminalAndKeepsTheLink) {
     EXPECT_EQ(Caption(), kUntitled + kCaptionEnd);
 }
 
-TEST_F(DocumentTest, NewWhileClosedOpensTheLinkAfterEmptying) {
+TEST_F(ShellDocumentTest, NewWhileClosedOpensTheLinkAfterEmptying) {
     ASSERT_TRUE(Start());
     Document().OnUsbClose();
     ASSERT_TRUE(WaitFor([this] { return !Document().IsReceiverRunning(); }));
@@ -60,7 +60,7 @@ TEST_F(DocumentTest, NewWhileClosedOpensTheLinkAfterEmptying) {
     EXPECT_TRUE(Document().IsLinkOpen());
 }
 
-TEST_F(DocumentTest, SaveOfAnEmptyTerminalWritesAnEmptyFileAndNamesTheDocument) {
+TEST_F(ShellDocumentTest, SaveOfAnEmptyTerminalWritesAnEmptyFileAndNamesTheDocument) {
     link_double::SetDefaultResult(link_double::Fn::Init, 0);
     ASSERT_TRUE(Start());
     dialogs.saveAnswers = {Path("empty.txt")};
@@ -74,7 +74,7 @@ TEST_F(DocumentTest, SaveOfAnEmptyTerminalWritesAnEmptyFileAndNamesTheDocument) 
               std::vector<std::string>{Path("empty.txt").toStdString()});
 }
 
-TEST_F(DocumentTest, SaveWritesTheTextExactlyAndAgainWithoutAsking) {
+TEST_F(ShellDocumentTest, SaveWritesTheTextExactlyAndAgainWithoutAsking) {
     ASSERT_TRUE(Start());
     dialogs.saveAnswers = {Path("log.txt")};
     app->GetDocumentShell()->OnFileSaveAs();
@@ -91,7 +91,7 @@ TEST_F(DocumentTest, SaveWritesTheTextExactlyAndAgainWithoutAsking) {
     EXPECT_EQ(Caption(), "log.txt" + kCaptionEnd);
 }
 
-TEST_F(DocumentTest, SaveThatFailsReportsAndKeepsTheName) {
+TEST_F(ShellDocumentTest, SaveThatFailsReportsAndKeepsTheName) {
     ASSERT_TRUE(Start());
     dialogs.saveAnswers = {Path("missing-dir/log.txt")};
     app->GetDocumentShell()->OnFileSaveAs();
@@ -101,7 +101,7 @@ TEST_F(DocumentTest, SaveThatFailsReportsAndKeepsTheName) {
     EXPECT_TRUE(app->GetRecentFiles().Entries().empty());
 }
 
-TEST_F(DocumentTest, OpenOfAnEmptyFileKeepsTheTextAndTakesTheName) {
+TEST_F(ShellDocumentTest, OpenOfAnEmptyFileKeepsTheTextAndTakesTheName) {
     ASSERT_TRUE(Start());
     dialogs.openAnswers = {WriteFile("empty.log", {})};
     app->OnFileOpen();
@@ -110,7 +110,7 @@ TEST_F(DocumentTest, OpenOfAnEmptyFileKeepsTheTextAndTakesTheName) {
     EXPECT_EQ(Caption(), "empty.log" + kCaptionEnd);
 }
 
-TEST_F(DocumentTest, OpenLoadsTheLargestFileWholeAndRefusesOneByteMore) {
+TEST_F(ShellDocumentTest, OpenLoadsTheLargestFileWholeAndRefusesOneByteMore) {
     ASSERT_TRUE(Start());
     const QByteArray largest(1048575, 'x');
     ASSERT_TRUE(app->OpenDocumentFile(WriteFile("largest.txt", largest)));
@@ -125,7 +125,7 @@ TEST_F(DocumentTest, OpenLoadsTheLargestFileWholeAndRefusesOneByteMore) {
     EXPECT_TRUE(Document().IsLinkOpen());
 }
 
-TEST_F(DocumentTest, OpenOfAMissingFileChangesNothing) {
+TEST_F(ShellDocumentTest, OpenOfAMissingFileChangesNothing) {
     ASSERT_TRUE(Start());
     dialogs.openAnswers = {Path("missing.txt")};
     app->OnFileOpen();
@@ -139,7 +139,7 @@ TEST_F(DocumentTest, OpenOfAMissingFileChangesNothing) {
     EXPECT_EQ(dialogs.messages.size(), 1);
 }
 
-TEST_F(DocumentTest, FileOnTheCommandLineIsLoadedAndTheLinkOpensAtTheFirstTick) {
+TEST_F(ShellDocumentTest, FileOnTheCommandLineIsLoadedAndTheLinkOpensAtTheFirstTick) {
     const QString path = WriteFile("session.txt", "saved\r\ntext\r\n");
     ASSERT_TRUE(StartWithFile(path));
     EXPECT_EQ(Text(), "saved\r\ntext\r\n");
@@ -154,7 +154,7 @@ TEST_F(DocumentTest, FileOnTheCommandLineIsLoadedAndTheLinkOpensAtTheFirstTick) 
     EXPECT_EQ(app->GetRecentFiles().Entries(), std::vector<std::string>{path.toStdString()});
 }
 
-TEST_F(DocumentTest, FileOnTheCommandLineThatCannotBeLoadedEndsTheProgram) {
+TEST_F(ShellDocumentTest, FileOnTheCommandLineThatCannotBeLoadedEndsTheProgram) {
     EXPECT_FALSE(StartWithFile(Path("missing.txt")));
     EXPECT_EQ(dialogs.messages.size(), 1);
 
@@ -163,7 +163,7 @@ TEST_F(DocumentTest, FileOnTheCommandLineThatCannotBeLoadedEndsTheProgram) {
     EXPECT_EQ(dialogs.messages.last(), "ﾌｧｲﾙが大きすぎて開けません。");
 }
 
-TEST_F(DocumentTest, RecentFilesAreKeptAcrossRuns) {
+TEST_F(ShellDocumentTest, RecentFilesAreKeptAcrossRuns) {
     ASSERT_TRUE(Start());
     const QString first = WriteFile("first.txt", "1");
     const QString second = WriteFile("second.txt", "2");
@@ -187,7 +187,7 @@ TEST_F(DocumentTest, RecentFilesAreKeptAcrossRuns) {
     EXPECT_EQ(app->GetRecentFiles().Entries(), std::vector<std::string>{first.toStdString()});
 }
 
-TEST_F(DocumentTest, ExitWithUnsentTextAsksNothing) {
+TEST_F(ShellDocumentTest, ExitWithUnsentTextAsksNothing) {
     ASSERT_TRUE(Start());
     View().HandleKeyDown({'A', "a"});
     View().HandleKeyDown({'B', "b"});
@@ -199,7 +199,7 @@ TEST_F(DocumentTest, ExitWithUnsentTextAsksNothing) {
     EXPECT_TRUE(dialogs.proposals.isEmpty());
 }
 
-TEST_F(DocumentTest, ClosingEndsTheLinkAndTheReceiverPromptly) {
+TEST_F(ShellDocumentTest, ClosingEndsTheLinkAndTheReceiverPromptly) {
     ASSERT_TRUE(Start());
     ASSERT_TRUE(Document().IsReceiverRunning());
     app->OnAppExit();
@@ -211,7 +211,7 @@ TEST_F(DocumentTest, ClosingEndsTheLinkAndTheReceiverPromptly) {
 
 // A full disk makes the write fail only when the written bytes are flushed: Save and Save As
 // must see that, keep the old file byte for byte, say so, and keep the old name.
-TEST_F(DocumentTest, SaveAndSaveAsOnAFullDiskKeepTheOldFileAndTheName) {
+TEST_F(ShellDocumentTest, SaveAndSaveAsOnAFullDiskKeepTheOldFileAndTheName) {
     const SmallFileSystem disk;
     if (!disk.Mounted()) {
         GTEST_SKIP() << "cannot mount a small tmpfs here: " << disk.Error();
@@ -242,7 +242,7 @@ TEST_F(DocumentTest, SaveAndSaveAsOnAFullDiskKeepTheOldFileAndTheName) {
 }
 
 // Nothing ever writes to a FIFO: an open that waited for a writer would hang the program.
-TEST_F(DocumentTest, OpenOfAFifoOrADeviceIsRefusedAtOnce) {
+TEST_F(ShellDocumentTest, OpenOfAFifoOrADeviceIsRefusedAtOnce) {
     const QString fifo = Path("fifo");
     ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
     ASSERT_TRUE(Start());
@@ -257,7 +257,7 @@ TEST_F(DocumentTest, OpenOfAFifoOrADeviceIsRefusedAtOnce) {
 }
 
 // The caption as the window system shows it: Qt would read "[*]" as its modified marker.
-TEST_F(DocumentTest, TheCaptionShowsTheFileNameLiterally) {
+TEST_F(ShellDocumentTest, TheCaptionShowsTheFileNameLiterally) {
     ASSERT_TRUE(Start());
     for (const QString name : {"log[*].txt", "[*][*]", "a[*]b[*]"}) {
         SCOPED_TRACE(name.toStdString());
@@ -269,7 +269,7 @@ TEST_F(DocumentTest, TheCaptionShowsTheFileNameLiterally) {
 
 // A name that is not UTF-8 names its file through the command line, the caption (where the
 // stray bytes show as U+FFFD) and a later Save, which writes that same file.
-TEST_F(DocumentTest, AFileNameThatIsNotUtf8IsOpenedAndSavedByItsBytes) {
+TEST_F(ShellDocumentTest, AFileNameThatIsNotUtf8IsOpenedAndSavedByItsBytes) {
     const std::string path = dir.path().toStdString() + "/n\xFF\xFE.txt";
     {
         std::ofstream file(path, std::ios::binary);

@@ -15,13 +15,13 @@
 #include <functional>
 #include <set>
 
-#include "app_fixture.h"
 #include "resources/accelerators.h"
 #include "resources/menu.h"
 #include "resources/resource_ids.h"
 #include "resources/strings.h"
 #include "resources/toolbar.h"
 #include "shell/about_dialog.h"
+#include "shell/app_fixture.h"
 #include "shell/frame_key_filter.h"
 #include "shell/resource_text.h"
 

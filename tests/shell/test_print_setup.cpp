@@ -10,9 +10,9 @@
 
 #include <functional>
 
-#include "app_fixture.h"
 #include "gui/pdf_text.h"
 #include "resources/resource_ids.h"
+#include "shell/app_fixture.h"
 #include "shell/shell_dialogs.h"
 #include "terminal/qt/terminal_window.h"
 

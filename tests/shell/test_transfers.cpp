@@ -16,19 +16,22 @@
 #include <thread>
 #include <vector>
 
-#include "app_fixture.h"
 #include "resources/resource_ids.h"
+#include "shell/app_fixture.h"
 #include "shell/main_frame.h"
 #include "shell/resource_text.h"
+#include "support/frame_bytes.h"
 #include "terminal/fake_view_host.h"
 #include "terminal/qt/terminal_window.h"
 
 namespace {
 
 using link_double::Bytes;
+using test_frames::kFileData;
+using test_frames::kFileEnd;
 
 bool IsDataFrame(const Bytes& frame) {
-    return frame.size() > 4 && frame[2] == 0 && frame[3] == 1;
+    return frame.size() > 4 && test_frames::TypeField(frame) == kFileData;
 }
 
 // The data frames sent after the first `skipped` frames.
@@ -141,7 +144,7 @@ TEST_F(TransferTest, ThePaneShowsTheFileGoingThenReadyAgain) {
 
 TEST_F(TransferTest, ThePaneShowsAReceivedFileUntilTheNextPromptAndTellsWhereToChooseOne) {
     // No receive file yet: the pane says where to choose one.
-    link_double::QueueFrame(Bytes{0, 8, 0x80, 0x01, 'l', 'o', 's', 't'});
+    link_double::QueueFrame(test_frames::Frame(kFileEnd, "lost"));
     EXPECT_TRUE(WaitFor([this] {
         return Pane() ==
                "The device is sending a file: choose where it goes with Transfer > Receive "
@@ -150,8 +153,8 @@ TEST_F(TransferTest, ThePaneShowsAReceivedFileUntilTheNextPromptAndTellsWhereToC
 
     const QString received = WriteFile("received.bin", {});
     Document().SetReceivePath(received.toStdString());
-    link_double::QueueFrame(Bytes{0, 9, 0, 1, 'f', 'i', 'r', 's', 't'});
-    link_double::QueueFrame(Bytes{0, 7, 0x80, 0x01, 'e', 'n', 'd'});
+    link_double::QueueFrame(test_frames::Frame(kFileData, "first"));
+    link_double::QueueFrame(test_frames::Frame(kFileEnd, "end"));
     EXPECT_TRUE(WaitFor([this] { return Pane() == "Received 8 bytes into received.bin"; }))
         << Pane().toStdString();
     EXPECT_EQ(ReadAll(received), "firstend");

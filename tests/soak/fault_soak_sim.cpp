@@ -40,6 +40,7 @@
 #include "model/crc32.h"
 #include "sim/sim_control.h"
 #include "soak/soak_checks.h"
+#include "support/frame_bytes.h"
 
 namespace {
 
@@ -659,12 +660,9 @@ void FaultSoak::SendHostFileFailing(bool negative) {
 
 void FaultSoak::QueueOversizeFrame() {
     watchdog_.Beat("oversize frame");
-    std::vector<std::uint8_t> frame(static_cast<std::size_t>(Uniform(4097, 9000)), 0x41);
-    frame[0] = static_cast<std::uint8_t>(frame.size() >> 8);
-    frame[1] = static_cast<std::uint8_t>(frame.size());
-    frame[2] = 0;
-    frame[3] = static_cast<std::uint8_t>(Uniform(0, 1));
-    sim::InjectFrame(std::move(frame));
+    const auto payload = static_cast<std::size_t>(Uniform(4097, 9000)) - 4;
+    sim::InjectFrame(
+        test_frames::Frame(static_cast<std::uint16_t>(Uniform(0, 1)), std::string(payload, 'A')));
     checker_.QueuedOversizeFrame();
     ++tally_.oversizeFrames;
 }

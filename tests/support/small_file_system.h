@@ -13,29 +13,24 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_folder.h"
+
 class SmallFileSystem {
   public:
     explicit SmallFileSystem(const std::string& size = "256k") {
-        std::string pattern = (std::filesystem::temp_directory_path() / "krdtl-fs-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            error_ = std::strerror(errno);
-            return;
-        }
-        path_ = pattern;
         const std::string options = "size=" + size + ",mode=0777";
-        if (::mount("krdtl-test", path_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) ==
-            0) {
+        if (::mount("krdtl-test", folder_.Path().c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
+                    options.c_str()) == 0) {
             mounted_ = true;
         } else {
-            error_ = std::strerror(errno);
+            error_ =
+                std::string("mounting a small tmpfs is not permitted: ") + std::strerror(errno);
         }
     }
     ~SmallFileSystem() {
+        // Detached lazily: a file a failed test left open must not keep the mount.
         if (mounted_) {
-            ::umount2(path_.c_str(), MNT_DETACH);
-        }
-        if (!path_.empty()) {
-            ::rmdir(path_.c_str());
+            ::umount2(folder_.Path().c_str(), MNT_DETACH);
         }
     }
     SmallFileSystem(const SmallFileSystem&) = delete;
@@ -44,12 +39,12 @@ class SmallFileSystem {
     bool Mounted() const { return mounted_; }
     // Why it could not be mounted.
     const std::string& Error() const { return error_; }
-    std::string File(const std::string& name) const { return (path_ / name).string(); }
+    std::string File(const std::string& name) const { return folder_.File(name); }
 
     // Fills every free page with a file of its own, so that writing fails with ENOSPC (a file
     // that ends within a page can still grow to the end of that page).
     void Fill() const {
-        std::ofstream filler(path_ / "filler", std::ios::binary);
+        std::ofstream filler(folder_.Path() / "filler", std::ios::binary);
         const std::vector<char> page(4096, 'f');
         while (filler.write(page.data(), static_cast<std::streamsize>(page.size())) &&
                filler.flush()) {
@@ -57,7 +52,7 @@ class SmallFileSystem {
     }
 
   private:
-    std::filesystem::path path_;
+    TempFolder folder_;
     bool mounted_ = false;
     std::string error_;
 };

@@ -1,36 +1,15 @@
 #pragma once
 // Files in a fresh temporary folder, and what a test needs to know of them.
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
-#include <system_error>
 
 #include "platform/file_object.h"
-
-class TempFolder {
-  public:
-    TempFolder() {
-        const std::filesystem::path base = std::filesystem::temp_directory_path();
-        std::string pattern = (base / "krdtl-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            const int error = errno;
-            throw std::system_error(error, std::generic_category(),
-                                    "cannot create a temporary folder in " + base.string());
-        }
-        path_ = pattern;
-    }
-    ~TempFolder() { std::filesystem::remove_all(path_); }
-    std::string File(const std::string& name) const { return (path_ / name).string(); }
-
-  private:
-    std::filesystem::path path_;
-};
+#include "support/temp_folder.h"
 
 inline bool Exists(const std::string& path) {
     return std::filesystem::exists(path);

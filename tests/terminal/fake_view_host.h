@@ -9,33 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "support/fake_font_factory.h"
 #include "terminal/terminal_view.h"
-
-// Platform fonts at 96 dots per inch: a font is the record it was made from. Any attempt can
-// be made to fail.
-class FakeFontFactory : public FontFactory {
-  public:
-    struct FakeFont : Font {
-        explicit FakeFont(const LogFont& r) : record(r) {}
-        LogFont record;
-    };
-
-    std::unique_ptr<Font> CreateFontIndirect(const LogFont& record) override {
-        ++attempts;
-        if (failNext) {
-            failNext = false;
-            return nullptr;
-        }
-        return std::make_unique<FakeFont>(record);
-    }
-    LogFont RecordOf(const Font& font) const override {
-        return static_cast<const FakeFont&>(font).record;
-    }
-    int ScreenDpiY() const override { return 96; }
-
-    int attempts = 0;
-    bool failNext = false;
-};
 
 class FakeDialogs : public TerminalDialogs {
   public:

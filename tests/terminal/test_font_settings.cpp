@@ -1,7 +1,5 @@
 #include "terminal/font_settings.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +11,9 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "support/fake_font_factory.h"
+#include "support/temp_folder.h"
 
 // Shows a record field by field when a comparison fails.
 void PrintTo(const LogFont& r, std::ostream* out) {
@@ -28,31 +29,6 @@ void PrintTo(const LogFont& r, std::ostream* out) {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Platform fonts as the load sees them: a font is its record, made at 96 dots per inch.
-// Every record asked for is logged; any attempt can be made to fail.
-class FakeFontFactory : public FontFactory {
-  public:
-    struct FakeFont : Font {
-        explicit FakeFont(const LogFont& r) : record(r) {}
-        LogFont record;
-    };
-
-    std::unique_ptr<Font> CreateFontIndirect(const LogFont& record) override {
-        requested.push_back(record);
-        if (failingAttempt == static_cast<int>(requested.size())) {
-            return nullptr;
-        }
-        return std::make_unique<FakeFont>(record);
-    }
-    LogFont RecordOf(const Font& font) const override {
-        return static_cast<const FakeFont&>(font).record;
-    }
-    int ScreenDpiY() const override { return 96; }
-
-    std::vector<LogFont> requested;
-    int failingAttempt = 0;  // 1-based; 0: none fails
-};
 
 LogFont Record(const std::function<void(LogFont&)>& change = {}) {
     LogFont record;
@@ -111,13 +87,7 @@ std::string Without(const std::string& text, const std::string& line) {
 
 class FontSettingsTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "font_settings_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        path_ = (dir_ / "KrdtlUsb.ini").string();
-    }
-    void TearDown() override { fs::remove_all(dir_); }
+    void SetUp() override { path_ = scratch_.File("KrdtlUsb.ini"); }
 
     void WriteFile(const std::string& bytes) const {
         std::ofstream(path_, std::ios::binary) << bytes;
@@ -134,7 +104,7 @@ class FontSettingsTest : public ::testing::Test {
         return font ? std::optional(fonts_.RecordOf(*font)) : std::nullopt;
     }
 
-    fs::path dir_;
+    TempFolder scratch_;
     std::string path_;
     FakeFontFactory fonts_;
 };

@@ -33,8 +33,7 @@ class SessionLogTest : public ViewTest {
         view.OnTimer(1);  // "USB Opened"
         view.AppendOutput("hello\r\nwor");
         view.AppendOutput("ld\r\n");
-        link_double::QueueFrame(
-            link_double::Bytes{0, 12, 0, 0, 'c', 'u', 't', 0, 'j', 'u', 'n', 'k'});
+        link_double::QueueFrame(test_frames::Frame(test_frames::kText, {"cut\0junk", 8}));
         ASSERT_TRUE(DrainUntil([this] { return Text().ends_with("cut"); }));
         Type("ab");
         host.dialogs.filesToSend.push_back(sent);

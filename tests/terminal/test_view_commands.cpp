@@ -53,7 +53,7 @@ TEST_F(ViewTest, ReceiveFileSetsThePathAndReportsAFailedOpenOnceMore) {
         return count;
     };
     const auto receive = [this] {
-        link_double::QueueFrame(link_double::Bytes{0, 8, 0, 1, 'd', 'a', 't', 'a'});
+        link_double::QueueFrame(test_frames::Frame(test_frames::kFileData, "data"));
         return DrainUntil(
             [] { return link_double::WaitForRcvDrained(std::chrono::milliseconds(0)); });
     };

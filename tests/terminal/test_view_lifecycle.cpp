@@ -138,13 +138,13 @@ TEST_F(ViewTest, ACancelledFontDialogTouchesNeitherTheFontNorTheFile) {
     WriteFile("KrdtlUsb.ini", before);
     view.OnInitialUpdate();
     const std::optional<LogFont> shown = host.shownFont;
-    const int attempts = host.fonts.attempts;
+    const std::size_t attempts = host.fonts.requested.size();
 
     view.OnToolFont();  // no answer scripted: cancelled
 
     EXPECT_EQ(host.dialogs.fontDialogStartedOn.size(), 1u);
     EXPECT_EQ(host.shownFont, shown);
-    EXPECT_EQ(host.fonts.attempts, attempts);
+    EXPECT_EQ(host.fonts.requested.size(), attempts);
     EXPECT_EQ(ReadFile(SettingsPath()), before);
 }
 
@@ -152,7 +152,7 @@ TEST_F(ViewTest, AFontThatCannotBeMadeLeavesTheDefaultFontAndTheFileAlone) {
     view.OnInitialUpdate();
     EXPECT_FALSE(std::filesystem::exists(SettingsPath()));  // reading made no file
     host.dialogs.fonts.push_back(FontChoice{ChosenRecord(), 120});
-    host.fonts.failNext = true;
+    host.fonts.FailNextAttempt();
 
     view.OnToolFont();
 

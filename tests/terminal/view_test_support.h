@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -16,7 +14,9 @@
 #include <thread>
 
 #include "link/document.h"
+#include "support/frame_bytes.h"
 #include "support/link_double.h"
+#include "support/temp_folder.h"
 #include "terminal/fake_view_host.h"
 #include "terminal/terminal_view.h"
 
@@ -24,15 +24,10 @@ class ViewTest : public ::testing::Test {
   protected:
     void SetUp() override {
         link_double::Reset();
-        char pattern[] = "/tmp/krdtl-view-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir = pattern;
         view.SetHost(&host);
         view.SetSettingsPath(SettingsPath());
         view.SetDocument(&document);
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-
     std::string SettingsPath() const { return (dir / "KrdtlUsb.ini").string(); }
 
     // Writes `contents` to `name` in the test's directory; returns the full path.
@@ -68,7 +63,8 @@ class ViewTest : public ::testing::Test {
         return DrainUntil([this] { return document.IsSenderIdle(); });
     }
 
-    std::filesystem::path dir;
+    TempFolder scratch;
+    const std::filesystem::path& dir = scratch.Path();
     COmbrixtp2View view;
     FakeViewHost host{view};
     UiHandoff handoff;
@@ -85,12 +81,9 @@ inline std::vector<std::string> SentFrames() {
     return frames;
 }
 
-// A frame as the host sends it: big-endian length and type, then the payload.
+// A frame as the host sends it, as a string.
 inline std::string Frame(std::uint16_t type, const std::string& payload) {
-    const std::size_t length = payload.size() + 4;
-    return std::string{static_cast<char>(length >> 8), static_cast<char>(length & 0xFF),
-                       static_cast<char>(type >> 8), static_cast<char>(type & 0xFF)} +
-           payload;
+    return test_frames::AsString(test_frames::Frame(type, payload));
 }
 
-inline const std::string kWakeFrame = Frame(0, std::string("\n\0", 2));
+inline const std::string kWakeFrame = test_frames::AsString(test_frames::kWakeFrame);

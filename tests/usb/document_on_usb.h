@@ -3,8 +3,8 @@
 #pragma once
 
 #include "CorvexUsb.h"
-#include "emulated_usb_device.h"
 #include "link/document_harness.h"
+#include "usb/emulated_usb_device.h"
 
 #include <gtest/gtest.h>
 

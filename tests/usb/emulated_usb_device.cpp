@@ -1,4 +1,4 @@
-#include "emulated_usb_device.h"
+#include "usb/emulated_usb_device.h"
 
 #include "model/device_model.h"
 

@@ -1,9 +1,9 @@
 // The program's link side with the real library on the emulated device, as a user sees it in the
 // terminal: the link opens by itself, a typed line is echoed, an unplug is reported and the link
 // comes back by itself after the replug.
-#include "document_on_usb.h"
+#include "corvexusb/link_test_support.h"
 #include "link/terminal_messages.h"
-#include "link_test_support.h"
+#include "usb/document_on_usb.h"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "cli/krdtl_process.h"
-#include "emulated_usb_device.h"
+#include "usb/emulated_usb_device.h"
 
 namespace {
 

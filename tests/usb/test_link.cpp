@@ -1,7 +1,8 @@
-// The usb backend through libCorvexUsb.so's five functions, against the emulated device: frames
-// each way byte for byte, the zero-length packets, transfers above the limit, idle waits, bus
-// errors, unplug and replug, closing, and the choice of the device by its ids.
-#include "usb_link_support.h"
+// The usb backend through libCorvexUsb.so's five functions, against the emulated device: what only
+// this backend has (what every backend does is in test_conformance.cpp): files each way byte for
+// byte, the zero-length packets, bus errors, the ways an unplug shows, and the choice of the
+// device by its ids.
+#include "usb/usb_link_support.h"
 
 #include <gtest/gtest.h>
 
@@ -48,22 +49,12 @@ std::string Acknowledgement(const Bytes& file) {
     return text;
 }
 
-Bytes TestFile(std::size_t size) {
-    Bytes file(size);
-    for (std::size_t i = 0; i < size; ++i) file[i] = static_cast<std::uint8_t>(i * 7 + 3);
-    return file;
-}
-
-std::string AsText(const Bytes& bytes) {
-    return std::string(bytes.begin(), bytes.end());
-}
-
 // Sends `file` as the program does: data frames of up to 4092 bytes, then an empty end frame.
 void SendFile(const Bytes& file) {
     for (std::size_t offset = 0; offset < file.size(); offset += 4092) {
         const std::size_t count = std::min<std::size_t>(4092, file.size() - offset);
         const Bytes chunk(file.begin() + offset, file.begin() + offset + count);
-        ASSERT_EQ(Send(Frame(kFileData, AsText(chunk))), static_cast<int>(count + 4));
+        ASSERT_EQ(Send(Frame(kFileData, AsString(chunk))), static_cast<int>(count + 4));
     }
     ASSERT_EQ(Send(Frame(kFileEnd, "")), 4);
 }
@@ -85,11 +76,6 @@ Bytes ReceiveDeviceFile() {
     }
 }
 
-TEST_P(UsbLink, EchoesALine) {
-    ASSERT_EQ(SendLine("hello over usb"), 19);
-    EXPECT_EQ(ReceiveText(), "hello over usb\r\n");
-}
-
 TEST_P(UsbLink, AFileOf100KiBGoesEachWayByteForByte) {
     const Bytes file = TestFile(100 * 1024);
     SendFile(file);
@@ -107,7 +93,7 @@ TEST_P(UsbLink, AFileOf100KiBGoesEachWayByteForByte) {
 TEST_P(UsbLink, FramesOfExactly4096BytesEachWayEndWithAZeroLengthPacket) {
     const Bytes payload = TestFile(4092);
     const Counters before = device.ReadCounters();
-    ASSERT_EQ(Send(Frame(kFileData, AsText(payload))), 4096);
+    ASSERT_EQ(Send(Frame(kFileData, AsString(payload))), 4096);
     const Counters sent = device.ReadCounters();
     EXPECT_EQ(sent.lastHostTransferSize, 4096);
     EXPECT_EQ(sent.flaggedZeroPackets - before.flaggedZeroPackets, 1);
@@ -127,44 +113,6 @@ TEST_P(UsbLink, FramesOfExactly4096BytesEachWayEndWithAZeroLengthPacket) {
     // The frame after it arrives whole.
     ASSERT_GT(SendLine("ver"), 0);
     EXPECT_EQ(ReceiveText(), "KRD-TL simulated device, firmware 1.0\r\n");
-}
-
-// Nothing but a frame or a change of the link ends the wait before its 2 s bound: an idle
-// receiver wakes once in 2 s.
-TEST_P(UsbLink, IdleReceiveWaitsItsWholeBoundThenReturnsZeroWithAnInTransferOutstanding) {
-    std::vector<std::uint8_t> buffer(CX_MAX_FRAME);
-    const auto start = Clock::now();
-    EXPECT_EQ(cxRcv(0, CX_MAX_FRAME, buffer.data()), 0);
-    const auto waited = Clock::now() - start;
-    EXPECT_GE(waited, milliseconds(2000));
-    EXPECT_LT(waited, milliseconds(3000));
-    EXPECT_EQ(device.ReadCounters().inUrbsPending, 1);
-}
-
-// A transfer that ends inside the library's buffer, one that fills it exactly (the device's ZLP
-// then comes on its own), and ones that run on into the next transfers: each is reported once,
-// above 4096, with only 4096 bytes stored, and the frame after it arrives whole.
-TEST_P(UsbLink, ATransferAboveTheLimitIsReportedAboveItAndTheNextFrameIsWhole) {
-    const std::size_t maxPacket = static_cast<std::size_t>(GetParam().maxPacket);
-    for (const std::size_t size :
-         {std::size_t{4097}, 4096 + maxPacket, std::size_t{5000}, std::size_t{12000}}) {
-        SCOPED_TRACE("transfer of " + std::to_string(size) + " bytes");
-        const Bytes oversize = TestFile(size);
-        device.InjectTransfer(oversize);
-        device.InjectTransfer(TextFrame("next"));
-
-        Bytes buffer(CX_MAX_FRAME + 32, 0xEE);
-        int result = 0;
-        const auto deadline = Clock::now() + std::chrono::seconds(5);
-        while (result == 0 && Clock::now() < deadline) {
-            result = cxRcv(0, CX_MAX_FRAME, buffer.data());
-        }
-        EXPECT_GT(result, CX_MAX_FRAME);
-        EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + CX_MAX_FRAME, oversize.begin()));
-        EXPECT_TRUE(std::all_of(buffer.begin() + CX_MAX_FRAME, buffer.end(),
-                                [](std::uint8_t byte) { return byte == 0xEE; }));
-        EXPECT_EQ(ReceiveText(), "next");
-    }
 }
 
 // With the device still in the device list, a failed IN transfer is tried again; three in a row
@@ -200,42 +148,6 @@ TEST_P(UsbLink, UnplugInTheMiddleOfAFileFailsTheLinkUntilTheDeviceIsBack) {
         device.Plug(GetParam());
         OpenUsbLink();
     }
-}
-
-TEST_P(UsbLink, UnplugWhileSendingAFileFailsTheNextFrame) {
-    const Bytes chunk = TestFile(4092);
-    for (int frame = 0; frame < 5; ++frame) {
-        ASSERT_EQ(Send(Frame(kFileData, AsText(chunk))), 4096);
-    }
-    device.Unplug(-ESHUTDOWN);
-    EXPECT_LT(Send(Frame(kFileData, AsText(chunk))), 0);
-    EXPECT_LT(Receive().result, 0);
-}
-
-TEST_P(UsbLink, RepeatedInitAndOpenReopenCleanly) {
-    EXPECT_NE(cxInit(), 0);
-    EXPECT_NE(cxInit(), 0);
-    ASSERT_GT(SendLine("after two inits"), 0);
-    EXPECT_EQ(ReceiveText(), "after two inits\r\n");
-
-    OpenUsbLink();
-    OpenUsbLink();
-    EXPECT_EQ(device.ReadCounters().inUrbsPending, 1);
-    ASSERT_GT(SendLine("after two opens"), 0);
-    EXPECT_EQ(ReceiveText(), "after two opens\r\n");
-}
-
-TEST_P(UsbLink, CloseIsHarmlessTwiceAndWithNothingOpen) {
-    EXPECT_EQ(cxClose(0), 0);
-    EXPECT_EQ(device.ReadCounters().inUrbsPending, 0);
-    EXPECT_EQ(cxClose(0), 0);
-    std::vector<std::uint8_t> buffer(CX_MAX_FRAME);
-    EXPECT_LT(cxRcv(0, CX_MAX_FRAME, buffer.data()), 0);
-    EXPECT_LT(SendLine("closed"), 0);
-
-    OpenUsbLink();
-    ASSERT_GT(SendLine("open again"), 0);
-    EXPECT_EQ(ReceiveText(), "open again\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, UsbLink, ::testing::Values(kHighSpeedDevice, kFullSpeedDevice),

@@ -7,9 +7,9 @@
 // file permissions while it checks (AccessCheckedForThisThread). open() of the node then fails
 // with EACCES as it does for a user without the udev rule, and libusb reports
 // LIBUSB_ERROR_ACCESS.
-#include "document_on_usb.h"
 #include "link/terminal_messages.h"
-#include "usb_link_support.h"
+#include "usb/document_on_usb.h"
+#include "usb/usb_link_support.h"
 
 #include <gtest/gtest.h>
 

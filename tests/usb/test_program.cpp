@@ -14,15 +14,15 @@
 #include <string>
 
 #include "CorvexUsb.h"
-#include "emulated_usb_device.h"
+#include "corvexusb/link_test_support.h"
 #include "link/document.h"
 #include "link/terminal_messages.h"
-#include "link_test_support.h"
 #include "shell/app.h"
 #include "shell/main_frame.h"
 #include "shell/shell_fakes.h"
 #include "terminal/qt/terminal_window.h"
 #include "terminal/terminal_view.h"
+#include "usb/emulated_usb_device.h"
 
 namespace {
 

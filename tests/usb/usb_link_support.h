@@ -2,8 +2,8 @@
 // for each test and leaves the bus empty behind it.
 #pragma once
 
-#include "emulated_usb_device.h"
-#include "link_test_support.h"
+#include "corvexusb/link_test_support.h"
+#include "usb/emulated_usb_device.h"
 
 #include <gtest/gtest.h>
 
@@ -12,14 +12,11 @@
 
 namespace usbtest {
 
-// The wake frame the program sends after every open: the text "\n".
-inline const corvexusb::testing::Bytes kWakeFrame{0x00, 0x06, 0x00, 0x00, 0x0A, 0x00};
-
 // Opens the device as the program does (init, open, the wake frame) and takes the greeting.
 inline void OpenUsbLink() {
     ASSERT_NE(cxInit(), 0);
     ASSERT_EQ(cxOpen(0), 0);
-    ASSERT_EQ(corvexusb::testing::Send(kWakeFrame), 6);
+    ASSERT_EQ(corvexusb::testing::Send(test_frames::kWakeFrame), 6);
     ASSERT_EQ(corvexusb::testing::ReceiveText(), corvexusb::testing::kGreeting);
 }
 

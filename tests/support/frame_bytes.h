@@ -1,14 +1,16 @@
-// Building and reading link frames in tests: a two-byte big-endian total length, a two-byte
-// big-endian type, the payload.
+// Building and reading link frames in tests and benchmarks: a two-byte big-endian total length,
+// a two-byte big-endian type, the payload.
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace corvexusb::testing {
+namespace test_frames {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -16,11 +18,14 @@ inline constexpr std::uint16_t kText = 0x0000;
 inline constexpr std::uint16_t kFileData = 0x0001;
 inline constexpr std::uint16_t kFileEnd = 0x8001;
 
-inline Bytes Frame(std::uint16_t type, std::string_view payload) {
+// A frame of `type` carrying `payload`. Its length field is the frame's size unless
+// `lengthField` says otherwise (a frame that lies about its length).
+inline Bytes Frame(std::uint16_t type, std::string_view payload,
+                   std::optional<std::size_t> lengthField = std::nullopt) {
+    const std::size_t length = lengthField.value_or(4 + payload.size());
     // Sized first and filled in place: an insert after a four-byte start makes GCC 12 at -O2
     // warn (wrongly) of a copy out of bounds.
-    const std::size_t length = 4 + payload.size();
-    Bytes frame(length);
+    Bytes frame(4 + payload.size());
     frame[0] = static_cast<std::uint8_t>(length >> 8);
     frame[1] = static_cast<std::uint8_t>(length);
     frame[2] = static_cast<std::uint8_t>(type >> 8);
@@ -29,8 +34,16 @@ inline Bytes Frame(std::uint16_t type, std::string_view payload) {
     return frame;
 }
 
+// A text frame: the text and its closing NUL.
 inline Bytes TextFrame(std::string_view text) {
     return Frame(kText, std::string(text) + '\0');
+}
+
+// The frame the program sends after every open: the text "\n".
+inline const Bytes kWakeFrame = TextFrame("\n");
+
+inline std::string AsString(const Bytes& bytes) {
+    return std::string(bytes.begin(), bytes.end());
 }
 
 inline std::uint16_t LengthField(const Bytes& frame) {
@@ -50,12 +63,4 @@ inline std::string Text(const Bytes& frame) {
     return std::string(Payload(frame).c_str());
 }
 
-// Byte i of every file the simulated device sends.
-inline std::uint8_t FilePatternByte(std::size_t i) {
-    return static_cast<std::uint8_t>(i % 251);
-}
-
-inline constexpr std::string_view kGreeting =
-    "KRD-TL simulated device ready; type help for commands\r\n";
-
-}  // namespace corvexusb::testing
+}  // namespace test_frames

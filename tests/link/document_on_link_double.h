@@ -1,10 +1,10 @@
 #pragma once
 // The document harness against the link-library double, and frames as the device sends them.
 
-#include <algorithm>
 #include <system_error>
 
 #include "link/document_harness.h"
+#include "support/frame_bytes.h"
 #include "support/link_double.h"
 
 // A document whose receiver thread cannot be started while threads are refused.
@@ -29,7 +29,7 @@ class ThreadGateDocument : public COmbrixtp2Doc {
 };
 
 // The document against the link-library double.
-class DocumentTest : public DocumentHarness {
+class DocumentOnLinkDoubleTest : public DocumentHarness {
   protected:
     void ResetLinkLibrary() override { link_double::Reset(); }
 
@@ -50,21 +50,5 @@ class DocumentTest : public DocumentHarness {
     }
 };
 
-// A frame as the device would send it: big-endian length and type, then the payload.
-inline link_double::Bytes MakeFrame(std::uint16_t type, const std::string& payload,
-                                    int headerLength = -1) {
-    const int length = headerLength >= 0 ? headerLength : static_cast<int>(payload.size()) + 4;
-    // Sized first and filled in place: an insert after a four-byte start makes GCC 12 at -O2
-    // warn (wrongly) of a copy out of bounds.
-    link_double::Bytes frame(payload.size() + 4);
-    frame[0] = static_cast<std::uint8_t>(length >> 8);
-    frame[1] = static_cast<std::uint8_t>(length & 0xFF);
-    frame[2] = static_cast<std::uint8_t>(type >> 8);
-    frame[3] = static_cast<std::uint8_t>(type & 0xFF);
-    std::copy(payload.begin(), payload.end(), frame.begin() + 4);
-    return frame;
-}
-
-inline link_double::Bytes MakeTextFrame(const std::string& text) {
-    return MakeFrame(0, text + std::string(1, '\0'));
-}
+using test_frames::Frame;
+using test_frames::TextFrame;

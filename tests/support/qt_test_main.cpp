@@ -1,6 +1,7 @@
-// The main of the shell's tests: a QApplication on the offscreen platform (unless the caller
-// chose another), and a configuration directory of its own, so that no test reads or writes
-// the user's settings.
+// The main of every test that needs Qt: one QApplication for all tests of a binary, on the
+// offscreen platform unless the caller chose another, with a runtime directory of its own (so
+// that Qt does not warn) and a configuration directory of its own (so that no test reads or
+// writes the user's settings).
 
 #include <QApplication>
 #include <QTemporaryDir>
