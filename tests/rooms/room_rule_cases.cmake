@@ -11,7 +11,7 @@ file(WRITE ${tree}/src/resources/version.h "#pragma once\n#include <array>\n")
 file(WRITE ${tree}/src/resources/images.h "#pragma once\n#include <QImage>\n")
 file(WRITE ${tree}/src/resources/table.h "#pragma once\n#include \"resources/images.h\"\n")
 file(WRITE ${tree}/corvexusb/include/CorvexUsb.h "#pragma once\n")
-file(WRITE ${tree}/corvexusb/src/backend.h "#pragma once\n")
+file(WRITE ${tree}/corvexusb/src/dispatch/backend.h "#pragma once\n")
 
 # file | the include line | "" when allowed, else a part of the expected complaint
 set(cases
@@ -49,10 +49,12 @@ set(cases
   "src/cli/case.cpp|#include \"resources/table.h\"|reaches <QImage> through \"resources/images.h\""
   "src/cli/case.cpp|#include \"terminal/room.h\"|the cli room may not include the terminal room"
   "src/cli/case.cpp|#include \"shell/room.h\"|may not include the shell room"
-  "corvexusb/src/case.cpp|#include \"backend.h\"|"
-  "corvexusb/src/case.cpp|#include \"CorvexUsb.h\"|"
-  "corvexusb/src/case.cpp|#include \"platform/room.h\"|the corvexusb room may not include the platform room"
-  "corvexusb/src/case.cpp|#include <QString>|the corvexusb room is free of Qt"
+  "corvexusb/src/sim/case.cpp|#include \"dispatch/backend.h\"|"
+  "corvexusb/src/dispatch/case.cpp|#include \"backend.h\"|"
+  "corvexusb/src/usb/case.cpp|#include \"CorvexUsb.h\"|"
+  "corvexusb/src/sim/case.cpp|#include \"platform/room.h\"|the corvexusb room may not include the platform room"
+  "corvexusb/src/usb/case.cpp|#include \"../../../src/link/room.h\"|may not include the link room"
+  "corvexusb/src/model/case.cpp|#include <QString>|the corvexusb room is free of Qt"
 )
 
 set(failures "")
