@@ -160,4 +160,24 @@ TEST_F(TerminalWindowTest, TheLogIsWrittenOutWhileTheLinkIsOpen) {
     view.StopLog();
 }
 
+// A window left alone stops blinking after ten quiet seconds, its caret shown; anything that
+// changes the text brings the blink back.
+TEST_F(TerminalWindowTest, TheCaretRestsShownAfterTenQuietSeconds) {
+    window->setFocus();
+    Settle();
+    ASSERT_TRUE(window->IsCaretBlinking());
+    QElapsedTimer quiet;
+    quiet.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->IsCaretBlinking(); }, 15000));
+    EXPECT_GE(quiet.elapsed(), 9500);
+    EXPECT_TRUE(window->IsCaretOn());
+    EventCounter paints(window->viewport(), QEvent::Paint);
+    paints.CountDuring(300);  // the repaint that draws the caret shown for the rest
+    EXPECT_EQ(paints.CountDuring(1300), 0);
+
+    QTest::keyClick(window, Qt::Key_A);
+    Settle();
+    EXPECT_TRUE(window->IsCaretBlinking());
+}
+
 }  // namespace

@@ -32,6 +32,9 @@ constexpr int kMargin = 2;      // pixels between the text and the window's side
 constexpr int kCaretWidth = 2;  // pixels
 constexpr int kSlowestFrameMs = 40;
 constexpr int kFastestFrameMs = 4;
+// As desktops do, the caret stops blinking, shown, once nothing has changed for this long, so
+// that a window left alone does not wake up twice a second for ever.
+constexpr qint64 kBlinkForMs = 10000;
 
 unsigned KeyStateOf(Qt::KeyboardModifiers modifiers) {
     unsigned keyState = 0;
@@ -135,6 +138,9 @@ TerminalWindow::TerminalWindow(COmbrixtp2View& view, QWidget* parent)
         m_blinkTimer.setInterval(flashTime / 2);
         connect(&m_blinkTimer, &QTimer::timeout, this, [this] {
             m_caretOn = !m_caretOn;
+            if (m_caretOn && m_sinceBlinkStart.elapsed() >= kBlinkForMs) {
+                m_blinkTimer.stop();
+            }
             viewport()->update(CaretRect().toAlignedRect());
         });
     }
@@ -412,6 +418,7 @@ void TerminalWindow::scrollContentsBy([[maybe_unused]] int dx, [[maybe_unused]] 
 
 void TerminalWindow::RestartBlink() {
     m_caretOn = true;
+    m_sinceBlinkStart.start();
     if (hasFocus() && m_blinkTimer.interval() > 0) {
         m_blinkTimer.start();
     }

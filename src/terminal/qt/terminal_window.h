@@ -4,7 +4,8 @@
 // and clipboard come from here. Every call is made on the UI thread.
 //
 // Drawing. Lines wrap at the window's width (no horizontal scroll bar); the vertical scroll
-// bar scrolls by rows. The caret blinks while the window has the focus; a selection stays
+// bar scrolls by rows. The caret blinks while the window has the focus (and rests, shown, after
+// ten seconds in which nothing changed); a selection stays
 // visible without it. Whenever the text or the selection changes, the caret is scrolled into
 // view, so new output shows; a caret in view stays in view when the font or the size changes.
 // Changes are drawn at most once per display frame, however many come: a flood of output costs one
@@ -86,6 +87,10 @@ class TerminalWindow : public QAbstractScrollArea, public ViewHost, public EditR
 
     const TextLayout& ShownLayout() const { return m_layout; }
     int ShownCaret() const { return CaretPosition(); }
+    // Whether the caret blinks now, and whether it is drawn (it blinks only with the focus, and
+    // rests shown after ten seconds in which nothing changed).
+    bool IsCaretBlinking() const { return m_blinkTimer.isActive(); }
+    bool IsCaretOn() const { return m_caretOn; }
     // The selection as drawn, within the text as drawn.
     Selection ShownSelection() const;
     // The box the character at `position` is drawn in, in the viewport's coordinates.
@@ -186,7 +191,8 @@ class TerminalWindow : public QAbstractScrollArea, public ViewHost, public EditR
     int m_frameInterval = 16;  // milliseconds per display frame
     QTimer m_blinkTimer;
     bool m_caretOn = true;
-    QString m_preedit;  // an input method's text not yet committed
+    QElapsedTimer m_sinceBlinkStart;  // since the text, the selection or the focus last changed
+    QString m_preedit;                // an input method's text not yet committed
 
     Selection m_mouseSel;  // the selection the mouse made, to tell whether it still stands
     int m_anchor = 0;      // its fixed end
